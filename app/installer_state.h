@@ -6,15 +6,13 @@
 #include "i18n/ui_text.h"
 #include "package/descriptor.h"
 
+#include "games/game_record.h"
 #include <array>
+
 #include <cstdint>
 #include <string>
 
 namespace obrinex {
-
-// The game's registry record of its folder.
-inline constexpr const char* kGameRegistryKey = "Software\\Kelvarion\\Zarvo";
-inline constexpr const char* kGameRegistryValue = "idir";
 
 // The TargetFileSet fields (TargetModel1 ... TargetHorn) come first, as the game file names
 // of the catalogue row looked up last.

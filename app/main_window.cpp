@@ -1,8 +1,8 @@
 #include "app/main_window.h"
 
 #include "app/application.h"
-#include "app/errors.h"
-#include "app/paths.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "catalogue/catalogue.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // Recording an installation in the replacement log: the log rows keyed by catalogue row, one
 // map list file per recorded row, and the car list file saved whole.
-#include "app/errors.h"
+#include "base/errors.h"
 #include "app/main_window.h"
 #include "text/cp1252.h"
 

@@ -1,5 +1,5 @@
 // Moving the replacement log between its list view and the car list file.
-#include "app/errors.h"
+#include "base/errors.h"
 #include "app/main_window.h"
 #include "carlog/car_list.h"
 

@@ -1,6 +1,6 @@
 #include "carlog/log_rows.h"
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "carlog/car_list.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "dialogs/dialogs.h"
 
 #include "app/application.h"
-#include "app/errors.h"
+#include "base/errors.h"
 #include "app/main_window.h"
 
 #include "text/cp1252.h"

@@ -1,6 +1,6 @@
 #include "games/game_finder.h"
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "games/game_record.h"
 #include "games/vdf.h"
 #include "platform/wine_registry.h"

@@ -1,8 +1,7 @@
 #include "games/game_record.h"
 
-#include "app/errors.h"
-#include "app/game_folder.h"
-#include "app/installer_state.h"
+#include "base/errors.h"
+#include "games/registry_folder.h"
 
 namespace obrinex {
 

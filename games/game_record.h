@@ -10,6 +10,10 @@
 
 namespace obrinex {
 
+// The game's registry record of its folder.
+inline constexpr const char* kGameRegistryKey = "Software\\Kelvarion\\Zarvo";
+inline constexpr const char* kGameRegistryValue = "idir";
+
 // The folder text (Windows-1252, ending with a backslash); nothing when the key or the value
 // is missing, empty or holds no backslash. Throws AppError with the wizard's text for a value
 // of string or number type ("Invalid data type for 'idir'") and for data that cannot be read.

@@ -2,9 +2,9 @@
 // the installation run: the choices turned into a plan, the plan carried out, every failed
 // file named in one box.
 #include "app/application.h"
-#include "app/errors.h"
+#include "base/errors.h"
 #include "app/main_window.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "install/plan.h"
 #include "install/run_plan.h"
 #include "ledger/ledger_folder.h"

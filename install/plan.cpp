@@ -1,6 +1,6 @@
 #include "install/plan.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "text/cp1252.h"
 
 #include <algorithm>

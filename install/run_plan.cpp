@@ -1,7 +1,7 @@
 #include "install/run_plan.h"
 
-#include "app/errors.h"
-#include "app/paths.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "text/cp1252.h"
 
 #include <set>

@@ -1,6 +1,6 @@
 #include "ledger/ledger.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/fingerprint.h"
 #include "text/cp1252.h"
 

@@ -1,7 +1,7 @@
 #include "ledger/ledger_folder.h"
 
-#include "app/errors.h"
-#include "app/paths.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "platform/fingerprint.h"
 #include "text/cp1252.h"
 

@@ -1,7 +1,7 @@
 // obrinex install: the wizard's Finish for the choices given on the command line. The wizard
 // itself runs, without a window: its pages are passed as a player passes them, and Finish
 // carries out the same plan, with the same ledger and the same log, as in the window.
-#include "app/errors.h"
+#include "base/errors.h"
 #include "app/main_window.h"
 #include "catalogue/target_files.h"
 #include "frontends/cli/cli.h"

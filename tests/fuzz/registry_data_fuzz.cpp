@@ -1,5 +1,5 @@
 // Any bytes as the registry's folder value: the result is empty or ends with a backslash.
-#include "app/game_folder.h"
+#include "games/registry_folder.h"
 
 #include <cstddef>
 #include <cstdint>

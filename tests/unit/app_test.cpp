@@ -1,5 +1,5 @@
-#include "app/errors.h"
-#include "app/game_folder.h"
+#include "app/dispatch.h"
+#include "games/registry_folder.h"
 #include "app/main_window.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // obrinex.exe on Windows: the Win32 file system, the game's record in the registry, and the
 // command line and console in Unicode.
-#include "app/errors.h"
+#include "base/errors.h"
 #include "frontends/cli/cli.h"
 #include "games/game_record.h"
 #include "platform/win32/win32_files.h"

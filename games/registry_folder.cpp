@@ -1,4 +1,4 @@
-#include "app/game_folder.h"
+#include "games/registry_folder.h"
 
 namespace obrinex {
 
