@@ -223,7 +223,6 @@ void MainWindow::formCreate() {
 
     readGameFolderFromRegistry();
 
-    logFolder_ = {gameFolder(), platform_.files.folderIdentity(gameFolder())};
     const std::string carListPath = gameFolder() + "carchanger\\cars\\carlist.sav";
     if (platform_.files.fileExists(carListPath)) {
         loadCarList(listView1, carListPath);

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "app/installer_state.h"
+#include "carlog/replacement.h"
 #include "install/plan.h"
 #include "install/run_plan.h"
 #include "platform/platform.h"
 #include "ui/form.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -46,6 +48,8 @@ class MainWindow {
     // The plan Finish would carry out now with the choices made, the game folder created when
     // it is missing; nothing is touched. Nothing when the choices are incomplete.
     std::optional<InstallPlan> plannedFinish();
+    // How long Finish waits for another installation in the game folder before it gives up.
+    void setLockWait(std::chrono::milliseconds limit) { lockWait_ = limit; }
 
   private:
     friend class FolderBrowser;
@@ -83,18 +87,12 @@ class MainWindow {
     bool choicesComplete() const;
     InstallChoices installChoices(GameFolder folder);
     void runInstallation(GameFolder folder);
-    void ensureFolder(const std::string& path);
     // The game folder text as paths below it are built: with its closing separator.
     std::string gameFolder() const;
 
-    // The replacement bookkeeping.
-    void useLogOfGameFolder();
-    void recordReplacement();
-    void recordSingleReplacement();
-    void recordMultipleReplacements();
-    void saveMapList(int row);
+    // The replacement bookkeeping: what Finish records, with the maps of the run.
+    LogChoice logChoice(const std::vector<std::string>& maps) const;
     std::string newCarName() const;
-    std::string carListFolder() const;
 
     // Dialogs and the variant choice.
     void button16Click();
@@ -104,9 +102,8 @@ class MainWindow {
     // The game folder from the registry.
     void readGameFolderFromRegistry();
 
-    // The replacement log's car list file.
+    // The replacement log's car list file, as start-up shows it.
     void loadCarList(ListView& view, const std::string& path);
-    void saveCarList(const ListView& view, const std::string& path);
 
     void openMailLink(const Label& label);
 
@@ -115,13 +112,8 @@ class MainWindow {
     Form form_;
     InstallerState state_;
     Page activePage_ = Page::Sprache;
-    // The game folder whose log the list view holds: its text, and the folder as the file
-    // system sees it (nothing when it did not exist).
-    struct LogFolder {
-        std::string text;
-        std::optional<std::string> identity;
-    };
-    LogFolder logFolder_;
+    // How long Finish waits for another run that holds the game folder.
+    std::chrono::milliseconds lockWait_{std::chrono::seconds(60)};
     std::optional<FinishRun> lastFinishRun_;
 
   public:

@@ -1,4 +1,5 @@
-// Moving the replacement log between its list view and the car list file.
+// The replacement log read into its list view at start-up, with the wizard's boxes for a
+// missing, foreign or damaged car list file.
 #include "base/errors.h"
 #include "app/main_window.h"
 #include "carlog/car_list.h"
@@ -27,16 +28,6 @@ void MainWindow::loadCarList(ListView& view, const std::string& path) {
     if (!list->complete) {
         platform_.boxes.show(BoxKind::IoError, "I/O Error",
                              "\"" + name + "\" is damaged; only the rows before the damage were read!");
-    }
-}
-
-void MainWindow::saveCarList(const ListView& view, const std::string& path) {
-    // A log that the format cannot hold is refused whole rather than saved cut.
-    if (auto problem = carListLimitProblem(view.rows())) {
-        throw AppError("Cannot save file \"" + path + "\". " + *problem);
-    }
-    if (auto error = platform_.files.writeFile(path, encodeCarList(view.rows()))) {
-        throw AppError("Cannot create file \"" + path + "\". " + systemErrorMessage(error));
     }
 }
 

@@ -2,12 +2,12 @@
 // the installation run: the choices turned into a plan, the plan carried out, every failed
 // file named in one box.
 #include "app/application.h"
-#include "base/errors.h"
 #include "app/main_window.h"
+#include "base/errors.h"
 #include "base/paths.h"
+#include "install/installation.h"
 #include "install/plan.h"
 #include "install/run_plan.h"
-#include "ledger/ledger_folder.h"
 
 #include <algorithm>
 
@@ -149,31 +149,47 @@ InstallChoices MainWindow::installChoices(GameFolder folder) {
 }
 
 void MainWindow::runInstallation(GameFolder folder) {
-    const InstallPlan plan = planInstallation(installChoices(folder), platform_.files);
+    InstallationRequest request;
+    request.choices = installChoices(folder);
+    const InstallPlan preview = planInstallation(request.choices, platform_.files);
     // ListBox3 holds the maps of this run: a run tried again does not list them twice.
     auto& listBox3 = form_.get<ListBox>("ListBox3");
     listBox3.clear();
-    for (const auto& name : plan.maps) {
+    for (const auto& name : preview.maps) {
         listBox3.add(name);
     }
-    // The ledger records every file the run changes before it changes, so that any car can
-    // be put back as the game had it.
-    LedgerFolder ledger(platform_.files, plan.gameDir);
-    InstallJournal journal(ledger, newCarName());
-    const RunOutcome outcome = runInstallPlan(plan, platform_.files, &journal);
-    lastFinishRun_ = FinishRun{plan, outcome};
-    if (outcome.folderError != 0) {
-        throw IoError(outcome.folderError);
+    request.log = logChoice(listBox3.items());
+    request.waiting.limit = lockWait_;
+    Busy* busy = platform_.busy;
+    if (busy != nullptr) {
+        request.waiting.whileWaiting = [busy] { busy->waiting(); };
     }
-    if (!outcome.journalError.empty()) {
-        throw AppError(outcome.journalError);
+    InstallationOutcome outcome = obrinex::runInstallation(platform_.files, request);
+    if (busy != nullptr) {
+        busy->done();
+    }
+    lastFinishRun_ = FinishRun{outcome.plan, outcome.run};
+    // The list shows the log as the run found it on the disk, with the rows it recorded.
+    listView1.rows() = outcome.log.rows;
+    if (outcome.run.folderError != 0) {
+        throw IoError(outcome.run.folderError);
+    }
+    if (!outcome.run.journalError.empty()) {
+        throw AppError(outcome.run.journalError);
     }
     // Every file that failed is named at once; the page stays, nothing is recorded, and
     // Finish can be pressed again.
-    if (!outcome.failures.empty()) {
-        throw AppError(failureListText(outcome.failures));
+    if (!outcome.run.failures.empty()) {
+        throw AppError(failureListText(outcome.run.failures));
     }
-    recordReplacement();
+    if (!outcome.done()) {
+        throw AppError(outcome.error);
+    }
+    if (request.log.kind == LogChoice::Kind::Multiple) {
+        // The recording walked the marked rows; the last one stays the chosen row.
+        state_.CatalogueIndex = request.log.rows.back();
+        lookupTargetFiles();
+    }
     showPage(Page::Fertig);
 }
 
@@ -184,15 +200,6 @@ std::optional<InstallPlan> MainWindow::plannedFinish() {
     const GameFolder folder =
         platform_.files.directoryExists(edit1.text()) ? GameFolder::Exists : GameFolder::Create;
     return planInstallation(installChoices(folder), platform_.files);
-}
-
-void MainWindow::ensureFolder(const std::string& path) {
-    if (platform_.files.directoryExists(path)) {
-        return;
-    }
-    if (auto error = platform_.files.createDirectory(path)) {
-        throw IoError(error);
-    }
 }
 
 } // namespace obrinex

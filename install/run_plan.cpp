@@ -15,13 +15,26 @@ constexpr std::uint32_t kPathNotFound = 3;
 
 } // namespace
 
-RunOutcome runInstallPlan(const InstallPlan& plan, FileSystem& files, RunJournal* journal) {
+RunOutcome runInstallPlan(const InstallPlan& plan, FileSystem& files, RunJournal* journal,
+                          const ProgressReport& progress) {
     RunOutcome outcome;
+    RunProgress done;
+    std::vector<std::uint64_t> sizes(plan.steps.size(), 0);
+    if (progress) {
+        for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+            if (plan.steps[i].action == PlanStep::Action::Copy) {
+                ++done.files;
+                sizes[i] = files.fileSize(plan.path(plan.steps[i].from)).value_or(0);
+                done.bytes += sizes[i];
+            }
+        }
+    }
     std::vector<std::string> written; // folders copied into, in first-use order
     std::set<std::string> seen;
     bool begun = false;
     // A file is listed once, however many steps it failed (a missing model goes to two names).
     const auto fail = [&](const std::string& path, std::uint32_t error, std::size_t step) {
+        outcome.failedSteps.push_back({path, error, step, {}});
         for (const auto& failure : outcome.failures) {
             if (failure.path == path) {
                 return;
@@ -67,13 +80,23 @@ RunOutcome runInstallPlan(const InstallPlan& plan, FileSystem& files, RunJournal
                 return outcome;
             }
         }
+        if (progress) {
+            done.current = target;
+            progress(done);
+        }
         CopyResult result =
             files.copyFile(source, target, journal ? Fingerprint::Compute : Fingerprint::Skip);
+        ++done.filesDone;
+        done.bytesDone += sizes[i];
         if (result.failed()) {
             fail(result.side == CopyResult::Side::Source ? source : target, result.error, i);
         } else if (journal != nullptr) {
             journal->copied(step, result.fingerprint);
         }
+    }
+    if (progress) {
+        done.current.clear();
+        progress(done);
     }
     // The renames themselves reach the disk once per folder, not once per file.
     if (auto error = files.syncFolders(written)) {

@@ -25,6 +25,8 @@ struct CopyFailure {
 
 struct RunOutcome {
     std::vector<CopyFailure> failures;
+    // Every step that failed, a file named twice included, in step order.
+    std::vector<CopyFailure> failedSteps;
     // A folder that could not be created ends the run there: its code (0 when none failed)
     // and the folder's full path.
     std::uint32_t folderError = 0;
@@ -49,8 +51,19 @@ class RunJournal {
     virtual std::string end() = 0;
 };
 
+// How far a run is, told before each copy and once at the end.
+struct RunProgress {
+    std::size_t filesDone = 0;
+    std::size_t files = 0;
+    std::uint64_t bytesDone = 0;
+    std::uint64_t bytes = 0; // of the files whose size could be told
+    std::string current;     // the target being written, "" at the end
+};
+using ProgressReport = std::function<void(const RunProgress&)>;
+
 // With a journal, copies fingerprint what they write.
-RunOutcome runInstallPlan(const InstallPlan& plan, FileSystem& files, RunJournal* journal = nullptr);
+RunOutcome runInstallPlan(const InstallPlan& plan, FileSystem& files, RunJournal* journal = nullptr,
+                          const ProgressReport& progress = {});
 
 // The text of the error box that lists failed files: one line each with the system's reason,
 // at most `maxLines` of them, then how many more there were.

@@ -42,6 +42,26 @@ enum class FileSharing {
     Exclusive, // no other program may open it meanwhile (where the system can say so)
 };
 
+enum class LockKind {
+    Shared,    // readers: any number at once, none while a writer holds it
+    Exclusive, // one writer, no reader
+};
+
+// A lock on a file, held until destroyed, and released by the system when the process ends,
+// however it ends.
+class FileLock {
+  public:
+    virtual ~FileLock() = default;
+};
+
+// One try at a lock, which never waits.
+struct LockAttempt {
+    std::unique_ptr<FileLock> lock; // set when held
+    std::uint32_t error = 0;        // the lock file could not be opened or created
+    std::string holder;             // when it is held elsewhere: the holder's process id, if it said
+    bool busy() const { return !lock && error == 0; }
+};
+
 // Temporary files are named "~obx<process id>-<number>.tmp" in the target's folder.
 inline constexpr const char* kTemporaryPrefix = "~obx";
 
@@ -80,6 +100,11 @@ class FileSystem : public FileQueries {
     virtual std::uint32_t moveFile(const std::string& source, const std::string& target) = 0;
     // Deletes one file; the error code (2 when there is none).
     virtual std::uint32_t removeFile(const std::string& path) = 0;
+    // The size of a file in bytes; nothing when it cannot be told.
+    virtual std::optional<std::uint64_t> fileSize(const std::string& path) {
+        (void)path;
+        return std::nullopt;
+    }
     // The fingerprint of a file's content; nothing when it cannot be read.
     virtual std::optional<std::string> fingerprintFile(const std::string& path) = 0;
     // Creates or replaces the file with `content`, as durably as a copy (its folder included);
@@ -87,9 +112,13 @@ class FileSystem : public FileQueries {
     virtual std::uint32_t writeFile(const std::string& path, const std::string& content) = 0;
     // Makes the entries that copies put into these folders durable; the first error code.
     virtual std::uint32_t syncFolders(const std::vector<std::string>& folders) = 0;
-    // Removes the temporary files that a killed run of this program left in the folder (those
-    // of processes that are still running are left alone).
+    // Removes the temporary files that ended runs of this program left in the folder (those of
+    // processes that are still running are left alone).
     virtual void removeTemporaries(const std::string& folder) = 0;
+    // Tries to lock the file at `path`. An exclusive lock creates the file and writes this
+    // process's id into it, for the runs that find it held; a shared lock only opens a file
+    // that exists (none: no lock and error 2).
+    virtual LockAttempt tryLockFile(const std::string& path, LockKind kind) = 0;
 };
 
 enum class RegistryAccess { Read, AllAccess };
@@ -150,6 +179,16 @@ class Shell {
     virtual void open(const std::string& target) = 0;
 };
 
+// What a window does while a run waits for another: it keeps painting and shows that it is busy.
+class Busy {
+  public:
+    virtual ~Busy() = default;
+    // Called again and again while waiting.
+    virtual void waiting() = 0;
+    // The wait is over.
+    virtual void done() = 0;
+};
+
 // Everything the core reaches outside itself, handed to the application at its start.
 struct Platform {
     FileSystem& files;
@@ -158,6 +197,8 @@ struct Platform {
     Shell& shell;
     // The running executable's full path.
     std::string executablePath;
+    // Nothing for a front end without a window.
+    Busy* busy = nullptr;
 };
 
 } // namespace obrinex

@@ -89,6 +89,10 @@ std::uint32_t ConfinedFileSystem::removeFile(const std::string& path) {
     return writable(path) ? files_.removeFile(path) : kAccessDenied;
 }
 
+std::optional<std::uint64_t> ConfinedFileSystem::fileSize(const std::string& path) {
+    return readable(path) ? files_.fileSize(path) : std::nullopt;
+}
+
 std::optional<std::string> ConfinedFileSystem::fingerprintFile(const std::string& path) {
     return readable(path) ? files_.fingerprintFile(path) : std::nullopt;
 }
@@ -111,6 +115,15 @@ void ConfinedFileSystem::removeTemporaries(const std::string& folder) {
 
 std::uint32_t ConfinedFileSystem::writeFile(const std::string& path, const std::string& content) {
     return writable(path) ? files_.writeFile(path, content) : kAccessDenied;
+}
+
+LockAttempt ConfinedFileSystem::tryLockFile(const std::string& path, LockKind kind) {
+    if (kind == LockKind::Exclusive ? writable(path) : readable(path)) {
+        return files_.tryLockFile(path, kind);
+    }
+    LockAttempt refused;
+    refused.error = kind == LockKind::Exclusive ? kAccessDenied : 2;
+    return refused;
 }
 
 } // namespace obrinex

@@ -31,9 +31,11 @@ class ConfinedFileSystem : public FileSystem {
                         Fingerprint fingerprint) override;
     std::uint32_t moveFile(const std::string& source, const std::string& target) override;
     std::uint32_t removeFile(const std::string& path) override;
+    std::optional<std::uint64_t> fileSize(const std::string& path) override;
     std::optional<std::string> fingerprintFile(const std::string& path) override;
     std::uint32_t syncFolders(const std::vector<std::string>& folders) override;
     void removeTemporaries(const std::string& folder) override;
+    LockAttempt tryLockFile(const std::string& path, LockKind kind) override;
     std::uint32_t writeFile(const std::string& path, const std::string& content) override;
 
   private:

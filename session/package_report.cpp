@@ -58,6 +58,7 @@ PackageReport inspectPackage(FileSystem& hostFiles, const std::string& packageFo
         if (!name.empty() && !files.fileExists(packageFolder + folder + "\\" + name)) {
             report.problems.push_back("The package lacks " + folder + "\\" + name + ", named in line " +
                                       std::to_string(line) + " of setup.ini.");
+            ++report.lackedFiles;
         }
     };
     lacks("models", report.model, 2);

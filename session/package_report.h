@@ -16,6 +16,9 @@ namespace obrinex {
 struct PackageReport {
     // Texts are Windows-1252.
     std::vector<std::string> problems; // empty when installable
+    // Those problems that name a file the descriptor names and the package lacks: an
+    // installation all the same fails that copy and carries out the rest.
+    std::size_t lackedFiles = 0;
     std::vector<std::string> warnings; // errors of start-up that do not stop an installation
     std::string car;
     std::string author;
@@ -32,6 +35,8 @@ struct PackageReport {
     std::vector<Language> readme; // the languages whose readme section shows a line
 
     bool installable() const { return problems.empty(); }
+    // Whether the wizard's start-up lets the installation run at all.
+    bool startable() const { return problems.size() == lackedFiles; }
 };
 
 // `packageFolder`: the folder text with its closing separator.

@@ -3,12 +3,52 @@
 #include "frontends/cli/cli.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ostream>
 
 namespace obrinex::cli {
 
 void addJsonFlag(CLI::App& command, bool& json) {
     command.add_flag("--json", json, "Print one JSON object on standard output and nothing else");
+}
+
+void addWaitOption(CLI::App& command, int& seconds) {
+    command
+        .add_option("--wait", seconds,
+                    "Wait up to SECONDS for another run that is changing the game folder (default 60; 0 does "
+                    "not wait)")
+        ->type_name("SECONDS")
+        ->check(CLI::NonNegativeNumber);
+}
+
+void addQuietFlag(CLI::App& command, bool& quiet) {
+    command.add_flag("--quiet,-q", quiet,
+                     "Leave out the step lines and the progress; print the outcome only");
+}
+
+std::string shownPath(Context& context, const std::string& programPath) {
+    return context.host.shownPath(programPath);
+}
+
+std::string shownText(Context& context, const std::string& text) {
+    // The program quotes the paths it names; a quoted text that starts as a drive path is one.
+    std::string shown;
+    std::size_t at = 0;
+    for (;;) {
+        const auto open = text.find('"', at);
+        const auto close = open == std::string::npos ? std::string::npos : text.find('"', open + 1);
+        if (close == std::string::npos) {
+            shown += cp1252ToUtf8(text.substr(at));
+            return shown;
+        }
+        const std::string quoted = text.substr(open + 1, close - open - 1);
+        const bool drivePath = quoted.size() >= 3 && std::isalpha(static_cast<unsigned char>(quoted[0])) &&
+                               quoted[1] == ':' && (quoted[2] == '\\' || quoted[2] == '/');
+        shown += cp1252ToUtf8(text.substr(at, open + 1 - at));
+        shown += drivePath ? context.host.shownPath(quoted) : cp1252ToUtf8(quoted);
+        shown += '"';
+        at = close + 1;
+    }
 }
 
 void printJson(std::ostream& out, const Json& value) {

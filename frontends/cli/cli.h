@@ -40,6 +40,11 @@ class Host {
     // command line (UTF-8, relative ones from the working folder); nothing when the program's
     // code page cannot spell it.
     virtual std::optional<std::string> programFolder(const std::string& hostPath) = 0;
+    // A program path (Windows-1252) as the player knows it, UTF-8: the host path on POSIX
+    // hosts, the path itself on Windows.
+    virtual std::string shownPath(const std::string& programPath) = 0;
+    // Whether standard error goes to a terminal, where progress can be drawn in place.
+    virtual bool errorIsTerminal() = 0;
 };
 
 std::unique_ptr<Host> makeHost();
@@ -56,8 +61,17 @@ struct Context {
 
 // A command: its sub-command of the parser, and what runs it once parsed (the exit status).
 struct Command {
+    Command(CLI::App* command, std::function<int()> runs, std::function<bool()> jsonGiven = {},
+            std::function<Json(const std::string& reason)> failure = {})
+        : parser(command), run(std::move(runs)), json(std::move(jsonGiven)), failureJson(std::move(failure)) {
+    }
+
     CLI::App* parser = nullptr;
     std::function<int()> run;
+    // Whether --json was given, and the command's one JSON object for a run that stopped with
+    // `reason` before it could print its own; a command without them prints no object then.
+    std::function<bool()> json;
+    std::function<Json(const std::string& reason)> failureJson;
 };
 // Adds a command's sub-command and options to the parser.
 using AddCommand = Command (*)(CLI::App& app, Context& context);
@@ -75,6 +89,16 @@ Command addVerifyCommand(CLI::App& app, Context& context);
 
 // The --json flag every command has.
 void addJsonFlag(CLI::App& command, bool& json);
+// --wait SECONDS of the commands that take the game folder's lock.
+void addWaitOption(CLI::App& command, int& seconds);
+// --quiet of the commands that print a line per step.
+void addQuietFlag(CLI::App& command, bool& quiet);
+
+// A path of the program as the player knows it (UTF-8).
+std::string shownPath(Context& context, const std::string& programPath);
+// A text of the program (Windows-1252) as UTF-8 with every quoted path in it shown as the
+// player knows it.
+std::string shownText(Context& context, const std::string& text);
 
 // Prints one JSON object and a line end.
 void printJson(std::ostream& out, const Json& value);

@@ -1,16 +1,21 @@
-// obrinex install: the wizard's Finish for the choices given on the command line. The wizard
-// itself runs, without a window: its pages are passed as a player passes them, and Finish
-// carries out the same plan, with the same ledger and the same log, as in the window.
+// obrinex install: the wizard's Finish for the choices given on the command line. The options
+// become the choices the wizard's pages would give, and the same installation unit carries
+// them out, with the same lock, ledger and log as the window.
 #include "base/errors.h"
-#include "app/main_window.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/target_files.h"
 #include "frontends/cli/cli.h"
+#include "frontends/cli/progress.h"
+#include "install/installation.h"
 #include "install/plan.h"
-#include "session/headless_wizard.h"
+#include "package/descriptor.h"
+#include "session/confined_files.h"
 #include "session/package_report.h"
 #include "text/cp1252.h"
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -34,6 +39,8 @@ struct InstallOptions {
     bool createFolder = false;
     bool dryRun = false;
     bool json = false;
+    bool quiet = false;
+    int wait = 60;
 };
 
 // A name of the list, matched as Windows matches file names; nothing when it has none such.
@@ -65,17 +72,84 @@ Json planJson(const InstallPlan& plan) {
     return steps;
 }
 
-struct LogEntryPlanned {
-    int row;
-    std::string car;
-    std::string replaced;
-    bool update;
-};
+// The choices of the wizard's pages, made from the options: the same values the wizard's
+// controls give, for the same installation unit.
+InstallationRequest requestFromOptions(FileSystem& files, const InstallOptions& options,
+                                       const std::string& package, const std::string& game,
+                                       const PackageReport& report, const std::set<int>& rows,
+                                       const std::optional<std::string>& colour,
+                                       const std::optional<std::string>& variant) {
+    InstallationRequest request;
+    InstallChoices& choices = request.choices;
+    choices.packageDir = package;
+    choices.gameDir = game;
+    choices.createGameFolder = !files.directoryExists(game);
+    choices.sourceModel = variant ? "cars\\" + *variant : "models\\" + report.model;
+    choices.sourceExtraModel = report.extraModel.empty() ? std::string() : "models\\" + report.extraModel;
+    for (std::size_t i = 0; i < report.maps.size() && i < static_cast<std::size_t>(kMaxMapFiles); ++i) {
+        choices.maps.push_back(report.maps[i]);
+    }
+    const std::vector<int> chosen(rows.begin(), rows.end());
+    choices.cars = carRows(chosen);
+    // The extra model and the sounds follow the highest chosen car.
+    lookupTargetFiles(choices.cars.back().row, choices.names);
+    if (options.backupModels) {
+        const int row = *rows.begin();
+        if (!files.fileExists(game + "models\\" + choices.names.TargetModel1)) {
+            throw UsageError{"the game has no model of row " + std::to_string(row) + " to back up"};
+        }
+        choices.modelBackup = choices.names;
+    }
+    if (!report.colours.empty()) {
+        choices.colour = colour ? ColourChoice::File : ColourChoice::Standard;
+        choices.colourFile = colour.value_or("");
+    }
+    choices.installSounds = options.sounds;
+    choices.backupSounds = options.backupSounds;
+    choices.installVehicles = options.vehicles;
+    choices.backupVehicles = options.backupVehicles;
+
+    LogChoice& log = request.log;
+    log.kind = rows.size() == 1 ? LogChoice::Kind::Single : LogChoice::Kind::Multiple;
+    log.rows = chosen;
+    log.car = report.car.empty() ? "(no name)" : report.car;
+    Language language = Language::German;
+    for (Language candidate : kLanguages) {
+        if (languageKey(candidate) == options.language) {
+            language = candidate;
+        }
+    }
+    log.catalogue = catalogueRows(language);
+    log.maps = planInstallation(choices, files).maps;
+    return request;
+}
+
+// A step's line of the text output: what it does, and for a run what became of it.
+std::string stepText(const PlanStep& step) {
+    if (step.action == PlanStep::Action::Folder) {
+        return "folder " + relativeJsonPath(step.to.relative);
+    }
+    return "copy   " + planPathText(step.from) + " -> " + relativeJsonPath(step.to.relative) +
+           (step.replaces ? " (replaces)" : "");
+}
+
+Json logJson(const std::vector<RecordedRow>& rows) {
+    Json log = Json::array();
+    for (const auto& entry : rows) {
+        log.push_back(Json{{"row", entry.row},
+                           {"car", jsonText(entry.car)},
+                           {"replaced", jsonText(entry.replaced)},
+                           {"update", entry.update}});
+    }
+    return log;
+}
 
 int runInstall(Context& context, const InstallOptions& options) {
     const std::string package = packageFolderArgument(context, options.package);
     const std::string game = gameFolderArgument(context, options.game);
-    FileSystem& files = context.host.files();
+    // The run reads only the package and the game folder, and writes only into the game folder.
+    ConfinedFileSystem confined(context.host.files(), package, game);
+    FileSystem& files = confined;
 
     // The choices are checked before anything runs: a usage error changes nothing.
     const std::set<int> rows(options.cars.begin(), options.cars.end());
@@ -107,159 +181,151 @@ int runInstall(Context& context, const InstallOptions& options) {
         throw UsageError{"--backup-models goes with one --car only"};
     }
 
-    HeadlessWizard wizard(files, package, game);
-    wizard.answer = [&](const ShownBox& box) {
-        if (box.kind == BoxKind::Warning) {
-            return options.createFolder ? BoxAnswer::Yes : BoxAnswer::No;
-        }
-        return BoxAnswer::Ok;
-    };
-    wizard.start();
-    MainWindow& window = wizard.window();
-    if (window.activePage() == Page::Fehler) {
-        for (const std::string& error : wizard.errors()) {
-            context.err << "obrinex: " << cp1252ToUtf8(error) << '\n';
-        }
-        context.err << "obrinex: the package cannot be installed\n";
-        return kProblems;
-    }
-    const std::size_t startupBoxes = wizard.boxes().size();
-
-    for (Language language : kLanguages) {
-        if (languageKey(language) == options.language) {
-            wizard.chooseLanguage(language);
-        }
-    }
-    wizard.click("Button2");
-    wizard.click("Button5");
-    InstallerState& state = window.state();
-    if (variant) {
-        state.SourceModelPath = state.PackageDir + "cars\\" + *variant;
-    }
-    if (colour) {
-        const auto& items = window.comboBox2.items();
-        window.comboBox2.setItemIndex(
-            static_cast<int>(std::find(items.begin(), items.end(), *colour) - items.begin()));
-    }
-    if (rows.size() == 1) {
-        const int row = *rows.begin();
-        window.comboBox1.setItemIndex(row);
-        wizard.app().dispatch([&window] { window.comboBox1.onChange(); });
-        if (options.backupModels) {
-            if (!window.radioButton4.enabled()) {
-                throw UsageError{"the game has no model of row " + std::to_string(row) + " to back up"};
-            }
-            wizard.click("RadioButton4");
-        }
-    } else {
-        for (int row : rows) {
-            window.listBox2.setMarked(row, true);
-        }
-    }
-    window.form().get<CheckBox>("CheckBox1").setChecked(options.sounds);
-    window.form().get<CheckBox>("CheckBox2").setChecked(options.backupSounds);
-    window.form().get<CheckBox>("CheckBox3").setChecked(options.vehicles);
-    window.form().get<CheckBox>("CheckBox4").setChecked(options.backupVehicles);
-
-    const bool folderExists = files.directoryExists(game);
-    if (!folderExists && !options.createFolder) {
-        context.err << "obrinex: the game folder " << cp1252ToUtf8(game)
-                    << " does not exist; --create-folder creates it\n";
-        return kProblems;
-    }
-
-    // The log rows the run records: the car rows chosen, each updated where the game folder's
-    // log has a row of that index already.
-    std::vector<LogEntryPlanned> logRows;
-    const std::string car = window.label6.caption().empty() ? "(no name)" : window.label6.caption();
-    for (int row : rows) {
-        if (rows.size() > 1 && !isCarRow(row)) {
-            continue;
-        }
-        const bool update = std::any_of(
-            window.listView1.rows().begin(), window.listView1.rows().end(), [&](const ListViewRow& logRow) {
-                return logRow.subItems.size() >= 2 && logRow.subItems[1] == std::to_string(row);
-            });
-        logRows.push_back({row, car, window.comboBox1.items()[static_cast<std::size_t>(row)], update});
-    }
-    Json log = Json::array();
-    for (const auto& entry : logRows) {
-        log.push_back(Json{{"row", entry.row},
-                           {"car", jsonText(entry.car)},
-                           {"replaced", jsonText(entry.replaced)},
-                           {"update", entry.update}});
-    }
-
-    std::optional<InstallPlan> plan;
     Json failures = Json::array();
-    bool done = false;
-    if (options.dryRun) {
-        plan = window.plannedFinish();
-    } else {
-        wizard.click("Button8");
-        if (window.activePage() == Page::Advanced) {
-            wizard.click("Button18");
-        }
-        done = window.activePage() == Page::Fertig;
-        if (const auto& run = window.lastFinishRun()) {
-            plan = run->plan;
-            for (const CopyFailure& failure : run->outcome.failures) {
-                std::string path = failure.path;
-                if (failure.step < plan->steps.size()) {
-                    const PlanStep& step = plan->steps[failure.step];
-                    path = failure.path == plan->path(step.from) ? planPathText(step.from)
-                                                                 : relativeJsonPath(step.to.relative);
-                }
-                failures.push_back(Json{
-                    {"path", path},
-                    {"reason",
-                     jsonText(failure.reason.empty() ? systemErrorMessage(failure.error) : failure.reason)}});
+    const auto finish = [&](const Json& plan, const Json& log, bool done) {
+        if (options.json) {
+            printJson(context.out,
+                      Json{{"plan", plan}, {"log", log}, {"done", done}, {"failures", failures}});
+        } else {
+            for (const auto& failure : failures) {
+                const std::string path = failure["path"].get<std::string>();
+                context.err << "obrinex: failed: " << (path.empty() ? "" : path + ": ")
+                            << failure["reason"].get<std::string>() << '\n';
             }
         }
-        // Errors that ended Finish without a list of files: a folder, the ledger, the log.
-        if (failures.empty()) {
-            for (std::size_t i = startupBoxes; i < wizard.boxes().size(); ++i) {
-                const ShownBox& box = wizard.boxes()[i];
-                if (box.kind == BoxKind::Error || box.kind == BoxKind::IoError) {
-                    failures.push_back(Json{{"path", ""}, {"reason", jsonText(box.text)}});
-                }
-            }
+        return done || options.dryRun ? kDone : kProblems;
+    };
+    if (!report.startable()) {
+        for (const std::string& problem : report.problems) {
+            failures.push_back(Json{{"path", ""}, {"reason", shownText(context, problem)}});
         }
+        failures.push_back(Json{{"path", ""}, {"reason", "the package cannot be installed"}});
+        return finish(Json::array(), Json::array(), false);
     }
-    if (!plan) {
-        throw UsageError{"the choices are incomplete"};
+    if (!files.directoryExists(game) && !options.createFolder) {
+        failures.push_back(Json{{"path", ""},
+                                {"reason", "the game folder " + shownPath(context, game) +
+                                               " does not exist; --create-folder creates it"}});
+        return finish(Json::array(), Json::array(), false);
+    }
+    InstallationRequest request =
+        requestFromOptions(files, options, package, game, report, rows, colour, variant);
+
+    if (options.dryRun) {
+        const InstallPlan plan = planInstallation(request.choices, files);
+        std::vector<RecordedRow> planned;
+        try {
+            planned = plannedLogRows(readLogOnDisk(files, game).rows, request.log);
+        } catch (const AppError& error) {
+            failures.push_back(Json{{"path", ""}, {"reason", shownText(context, error.text())}});
+        }
+        if (!options.json && !options.quiet) {
+            for (const PlanStep& step : plan.steps) {
+                context.out << "would " << stepText(step) << '\n';
+            }
+            for (const auto& entry : planned) {
+                context.out << "would record row " << entry.row << ": " << cp1252ToUtf8(entry.car)
+                            << " in place of " << cp1252ToUtf8(entry.replaced)
+                            << (entry.update ? " (updated)" : "") << '\n';
+            }
+            context.out << "Dry run: nothing was written.\n";
+        }
+        finish(planJson(plan), logJson(planned), false);
+        return failures.empty() ? kDone : kProblems;
     }
 
-    if (options.json) {
-        printJson(context.out,
-                  Json{{"plan", planJson(*plan)}, {"log", log}, {"done", done}, {"failures", failures}});
-    } else {
-        for (const PlanStep& step : plan->steps) {
-            if (step.action == PlanStep::Action::Folder) {
-                context.out << "folder " << relativeJsonPath(step.to.relative) << '\n';
-            } else {
-                context.out << "copy   " << planPathText(step.from) << " -> "
-                            << relativeJsonPath(step.to.relative) << (step.replaces ? " (replaces)" : "")
-                            << '\n';
+    request.waiting.limit = std::chrono::seconds(options.wait);
+    request.waiting.started = [&](const std::string& holder) {
+        context.err << "obrinex: waiting for " << (holder.empty() ? "another run" : "process " + holder)
+                    << ", which is changing this game folder (--wait " << options.wait << ")\n";
+    };
+    Progress progress(context,
+                      options.json || options.quiet ? Progress::Shown::Never : Progress::Shown::OnTerminal);
+    request.progress = progress.report();
+    const InstallationOutcome outcome = runInstallation(files, request);
+    progress.finish();
+
+    const InstallPlan& plan = outcome.plan;
+    // What became of each step: failed, or not reached when the run stopped early.
+    std::map<std::size_t, std::string> failedSteps;
+    for (const CopyFailure& failure : outcome.run.failures) {
+        std::string path = failure.path;
+        const std::string reason =
+            shownText(context, failure.reason.empty() ? systemErrorMessage(failure.error) : failure.reason);
+        if (failure.step < plan.steps.size()) {
+            const PlanStep& step = plan.steps[failure.step];
+            path = failure.path == plan.path(step.from) ? planPathText(step.from)
+                                                        : relativeJsonPath(step.to.relative);
+        }
+        failures.push_back(Json{{"path", path}, {"reason", reason}});
+    }
+    for (const CopyFailure& failure : outcome.run.failedSteps) {
+        failedSteps[failure.step] = shownText(context, systemErrorMessage(failure.error));
+    }
+    std::size_t reached = plan.steps.size();
+    if (outcome.run.folderError != 0) {
+        for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+            if (plan.path(plan.steps[i].to) == outcome.run.failedFolder) {
+                failedSteps[i] = systemErrorMessage(outcome.run.folderError);
+                reached = i + 1;
+                break;
             }
         }
-        for (const auto& entry : logRows) {
-            context.out << (options.dryRun ? "would record " : "recorded ") << "row " << entry.row << ": "
-                        << cp1252ToUtf8(entry.car) << " in place of " << cp1252ToUtf8(entry.replaced)
-                        << (entry.update ? " (updated)" : "") << '\n';
+        failures.push_back(Json{{"path", relativeJsonPath(outcome.run.failedFolder.substr(
+                                             std::min(game.size(), outcome.run.failedFolder.size())))},
+                                {"reason", IoError(outcome.run.folderError).text()}});
+    }
+    if (!outcome.run.journalError.empty()) {
+        reached = 0;
+        failures.push_back(Json{{"path", ""}, {"reason", shownText(context, outcome.run.journalError)}});
+    }
+    if (!outcome.error.empty()) {
+        failures.push_back(Json{{"path", ""}, {"reason", shownText(context, outcome.error)}});
+    }
+    if (outcome.status == InstallationOutcome::Status::Busy) {
+        reached = 0;
+    }
+
+    if (!options.json) {
+        if (!options.quiet) {
+            for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+                auto failed = failedSteps.find(i);
+                if (failed != failedSteps.end()) {
+                    context.out << "failed  " << stepText(plan.steps[i]) << ": " << failed->second << '\n';
+                } else if (i < reached) {
+                    context.out << "done    " << stepText(plan.steps[i]) << '\n';
+                } else {
+                    context.out << "skipped " << stepText(plan.steps[i]) << '\n';
+                }
+            }
         }
-        for (const auto& failure : failures) {
-            context.err << "obrinex: failed: " << failure["path"].get<std::string>() << ": "
-                        << failure["reason"].get<std::string>() << '\n';
-        }
-        if (done) {
-            context.out << "Installed.\n";
+        if (outcome.done()) {
+            for (const auto& entry : outcome.recorded) {
+                context.out << "recorded row " << entry.row << ": " << cp1252ToUtf8(entry.car)
+                            << " in place of " << cp1252ToUtf8(entry.replaced)
+                            << (entry.update ? " (updated)" : "") << '\n';
+            }
+            context.out << "Installed " << cp1252ToUtf8(request.log.car) << " over "
+                        << outcome.recorded.size() << (outcome.recorded.size() == 1 ? " car" : " cars")
+                        << ".\n";
+        } else {
+            std::vector<RecordedRow> planned;
+            try {
+                planned = plannedLogRows(outcome.log.rows, request.log);
+            } catch (const AppError&) {
+                // The rows that were not recorded are named by the failure already.
+            }
+            for (const auto& entry : planned) {
+                context.out << "not recorded: row " << entry.row << ": " << cp1252ToUtf8(entry.car)
+                            << " in place of " << cp1252ToUtf8(entry.replaced) << '\n';
+            }
+            context.out << "Not installed: " << failures.size()
+                        << (failures.size() == 1 ? " failure" : " failures")
+                        << "; nothing was recorded in the log.\n";
         }
     }
-    if (options.dryRun) {
-        return kDone;
-    }
-    return done ? kDone : kProblems;
+    return finish(planJson(plan), logJson(outcome.done() ? outcome.recorded : std::vector<RecordedRow>{}),
+                  outcome.done());
 }
 
 } // namespace
@@ -289,6 +355,8 @@ Command addInstallCommand(CLI::App& app, Context& context) {
     command->add_flag("--backup-vehicles", options->backupVehicles, "Back up the game's vehicle table first");
     command->add_flag("--create-folder", options->createFolder, "Create the game folder when it is missing");
     command->add_flag("--dry-run", options->dryRun, "Work the installation out and print it; write nothing");
+    addWaitOption(*command, options->wait);
+    addQuietFlag(*command, options->quiet);
     addJsonFlag(*command, options->json);
     command->footer(
         "Exit status 0 when done (or the dry run was worked out), 1 when a file or the log failed,\n"
@@ -296,7 +364,14 @@ Command addInstallCommand(CLI::App& app, Context& context) {
         "Examples:\n"
         "  obrinex install ~/Downloads/racer --car 5 --dry-run     what would be copied where\n"
         "  obrinex install ~/Downloads/racer --car 5 --car 6 --sounds\n");
-    return {command, [&context, options] { return runInstall(context, *options); }};
+    return {command, [&context, options] { return runInstall(context, *options); },
+            [options] { return options->json; },
+            [](const std::string& reason) {
+                return Json{{"plan", Json::array()},
+                            {"log", Json::array()},
+                            {"done", false},
+                            {"failures", Json::array({Json{{"path", ""}, {"reason", reason}}})}};
+            }};
 }
 
 } // namespace obrinex::cli

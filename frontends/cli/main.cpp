@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
             return command.run();
         } catch (const UsageError& error) {
             std::cerr << "obrinex: " << error.message << '\n';
+            // Past the options, --json always gets its one object.
+            if (command.json && command.json() && command.failureJson) {
+                printJson(std::cout, command.failureJson(error.message));
+            }
             return kUsage;
         }
     }

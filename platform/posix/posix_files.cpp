@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -536,6 +537,15 @@ std::uint32_t PosixFileSystem::removeFile(const std::string& path) {
     return syncHostFolder(hostFolderOf(*host));
 }
 
+std::optional<std::uint64_t> PosixFileSystem::fileSize(const std::string& path) {
+    auto host = hostPath(path);
+    struct stat info {};
+    if (!host || host->empty() || !statPath(*host, info) || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 std::optional<std::string> PosixFileSystem::fingerprintFile(const std::string& path) {
     auto host = hostPath(path);
     if (!host || host->empty() || endsWithSeparator(path) || isDirectory(*host)) {
@@ -603,6 +613,95 @@ void PosixFileSystem::removeTemporaries(const std::string& folder) {
     for (const auto& name : stale) {
         ::unlink((prefix + name).c_str());
     }
+}
+
+} // namespace obrinex
+
+namespace obrinex {
+
+namespace {
+
+// The byte that runs lock, far past the process id the file holds, so that reading the id
+// never meets the lock (Windows refuses reads of a locked range; the same offset is locked
+// there).
+constexpr off_t kLockedByte = off_t{1} << 30;
+
+class PosixFileLock : public FileLock {
+  public:
+    PosixFileLock(int fd, LockKind kind) : fd_(fd), kind_(kind) {}
+    PosixFileLock(const PosixFileLock&) = delete;
+    PosixFileLock& operator=(const PosixFileLock&) = delete;
+    // The holder's id goes with the lock, so that a folder at rest holds an empty lock file;
+    // closing the last descriptor of an open-file-description lock releases it.
+    ~PosixFileLock() override {
+        if (kind_ == LockKind::Exclusive && ::ftruncate(fd_, 0) != 0) {
+            // An id left behind names a process that no longer holds the lock: harmless.
+        }
+        ::close(fd_);
+    }
+
+  private:
+    int fd_;
+    LockKind kind_;
+};
+
+std::string readHolder(int fd) {
+    char buffer[32] = {};
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    std::string text = got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+    const auto end = text.find_first_not_of("0123456789");
+    return text.substr(0, end);
+}
+
+} // namespace
+
+LockAttempt PosixFileSystem::tryLockFile(const std::string& path, LockKind kind) {
+    LockAttempt attempt;
+    auto host = hostPath(path);
+    if (!host) {
+        attempt.error = kPathNotFound;
+        return attempt;
+    }
+    const bool exclusive = kind == LockKind::Exclusive;
+    if (exclusive && writeRefused(*host)) {
+        attempt.error = kAccessDenied;
+        return attempt;
+    }
+    const int fd = ::open(host->c_str(), exclusive ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        attempt.error = errno == ENOENT && !exclusive ? kFileNotFound : windowsErrorFromErrno(errno);
+        return attempt;
+    }
+    // An open-file-description lock belongs to this descriptor, not to the process, and it
+    // conflicts with the record locks of lockf and of Wine's LockFileEx on the same byte.
+    struct flock lock {};
+    lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kLockedByte;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        const int error = errno;
+        if (error == EAGAIN || error == EACCES) {
+            attempt.holder = readHolder(fd);
+        } else {
+            attempt.error = windowsErrorFromErrno(error);
+        }
+        ::close(fd);
+        return attempt;
+    }
+    // A tool that takes a whole-file flock on the lock file is respected too.
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        ::close(fd);
+        return attempt;
+    }
+    if (exclusive) {
+        const std::string id = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, id.data(), id.size(), 0) < 0) {
+            // The id is a courtesy to those who wait; the lock holds without it.
+        }
+    }
+    attempt.lock = std::make_unique<PosixFileLock>(fd, kind);
+    return attempt;
 }
 
 } // namespace obrinex

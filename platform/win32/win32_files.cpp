@@ -392,6 +392,16 @@ std::uint32_t Win32FileSystem::removeFile(const std::string& path) {
     return ::DeleteFileW(wide->c_str()) ? 0u : lastError();
 }
 
+std::optional<std::uint64_t> Win32FileSystem::fileSize(const std::string& path) {
+    auto wide = toWidePath(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!wide || wide->empty() || !::GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::nullopt;
+    }
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 std::optional<std::string> Win32FileSystem::fingerprintFile(const std::string& path) {
     auto wide = toWidePath(path);
     if (!wide || wide->empty()) {
@@ -494,6 +504,82 @@ std::uint32_t Win32FileSystem::writeFile(const std::string& path, const std::str
         return error;
     }
     return moveIntoPlace(temporary, *wide);
+}
+
+} // namespace obrinex
+
+namespace obrinex {
+
+namespace {
+
+// The byte that runs lock, far past the process id the file holds, since a locked range
+// cannot be read by others; POSIX hosts lock the same byte.
+constexpr DWORD kLockedByte = DWORD{1} << 30;
+
+class Win32FileLock : public FileLock {
+  public:
+    Win32FileLock(HANDLE file, LockKind kind) : file_(file), kind_(kind) {}
+    Win32FileLock(const Win32FileLock&) = delete;
+    Win32FileLock& operator=(const Win32FileLock&) = delete;
+    // The holder's id goes with the lock, so that a folder at rest holds an empty lock file;
+    // closing the handle releases the lock, and the system does it when the process ends.
+    ~Win32FileLock() override {
+        if (kind_ == LockKind::Exclusive && ::SetFilePointer(file_, 0, nullptr, FILE_BEGIN) == 0) {
+            ::SetEndOfFile(file_);
+        }
+        ::CloseHandle(file_);
+    }
+
+  private:
+    HANDLE file_;
+    LockKind kind_;
+};
+
+} // namespace
+
+LockAttempt Win32FileSystem::tryLockFile(const std::string& path, LockKind kind) {
+    LockAttempt attempt;
+    auto wide = toWidePath(path);
+    if (!wide || wide->empty()) {
+        attempt.error = ERROR_PATH_NOT_FOUND;
+        return attempt;
+    }
+    const bool exclusive = kind == LockKind::Exclusive;
+    HANDLE file = ::CreateFileW(wide->c_str(), exclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                exclusive ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        attempt.error = ::GetLastError();
+        return attempt;
+    }
+    OVERLAPPED at{};
+    at.Offset = kLockedByte;
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (!::LockFileEx(file, flags, 0, 1, 0, &at)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING || error == ERROR_SHARING_VIOLATION) {
+            char buffer[32] = {};
+            DWORD got = 0;
+            if (::ReadFile(file, buffer, sizeof buffer - 1, &got, nullptr)) {
+                std::string text(buffer, got);
+                attempt.holder = text.substr(0, text.find_first_not_of("0123456789"));
+            }
+        } else {
+            attempt.error = error;
+        }
+        ::CloseHandle(file);
+        return attempt;
+    }
+    if (exclusive) {
+        const std::string id = std::to_string(::GetCurrentProcessId()) + "\r\n";
+        DWORD written = 0;
+        // The id is a courtesy to those who wait; the lock holds without it.
+        if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && ::SetEndOfFile(file)) {
+            ::WriteFile(file, id.data(), static_cast<DWORD>(id.size()), &written, nullptr);
+        }
+    }
+    attempt.lock = std::make_unique<Win32FileLock>(file, kind);
+    return attempt;
 }
 
 } // namespace obrinex

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace obrinex::cli {
 
@@ -47,6 +48,21 @@ class PosixHost : public Host {
         }
         return "Z:" + *text;
     }
+
+    std::string shownPath(const std::string& programPath) override {
+        auto host = files_.hostPath(programPath);
+        if (!host) {
+            return cp1252ToUtf8(programPath);
+        }
+        // A folder keeps its closing separator, as the player wrote it.
+        if (!programPath.empty() && (programPath.back() == '\\' || programPath.back() == '/') &&
+            (host->empty() || host->back() != '/')) {
+            *host += '/';
+        }
+        return *host;
+    }
+
+    bool errorIsTerminal() override { return ::isatty(2) != 0; }
 
   private:
     PosixFileSystem files_;

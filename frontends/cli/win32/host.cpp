@@ -79,6 +79,13 @@ class Win32Host : public Host {
         return text;
     }
 
+    std::string shownPath(const std::string& programPath) override { return cp1252ToUtf8(programPath); }
+
+    bool errorIsTerminal() override {
+        DWORD mode = 0;
+        return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    }
+
   private:
     Win32FileSystem files_;
     Win32Registry registry_;

@@ -1,0 +1,72 @@
+#include "install/installation.h"
+
+#include "base/errors.h"
+#include "ledger/ledger_folder.h"
+
+namespace obrinex {
+
+InstallationOutcome runInstallation(FileSystem& files, const InstallationRequest& request) {
+    InstallationOutcome outcome;
+    const InstallChoices& choices = request.choices;
+    const std::string& game = choices.gameDir;
+
+    // The lock lives in the game folder, so a folder the player agreed to create is made first;
+    // the plan still creates it, as a step that finds it made.
+    if (choices.createGameFolder && !game.empty() && !files.directoryExists(game)) {
+        if (auto error = files.createDirectory(game)) {
+            outcome.run.folderError = error;
+            outcome.run.failedFolder = game;
+            return outcome;
+        }
+    }
+    LockWaiting waiting = request.waiting;
+    const auto started = waiting.started;
+    waiting.started = [&outcome, started](const std::string& holder) {
+        outcome.lockHolder = holder;
+        if (started) {
+            started(holder);
+        }
+    };
+    const GameFolderLock lock = GameFolderLock::take(files, game, LockKind::Exclusive, waiting);
+    if (!lock.held()) {
+        outcome.lockHolder = lock.holder();
+        if (lock.status() == GameFolderLock::Status::Busy) {
+            outcome.status = InstallationOutcome::Status::Busy;
+            outcome.error = lock.busyText(kNothingInstalled);
+        } else {
+            outcome.error = lock.error() + kNothingInstalled;
+        }
+        return outcome;
+    }
+
+    // The log as it is now, not as it was when the choices were made: rows that another run
+    // recorded meanwhile stay.
+    try {
+        outcome.log = readLogOnDisk(files, game);
+    } catch (const AppError& error) {
+        outcome.error = error.text();
+        return outcome;
+    }
+
+    outcome.plan = planInstallation(choices, files);
+    LedgerFolder ledger(files, outcome.plan.gameDir);
+    InstallJournal journal(ledger, request.log.car);
+    outcome.run = runInstallPlan(outcome.plan, files, &journal, request.progress);
+    if (!outcome.run.complete()) {
+        return outcome;
+    }
+    // The rows as read stay the outcome's log until the file holds the new ones.
+    std::vector<ListViewRow> rows = outcome.log.rows;
+    try {
+        outcome.recorded = recordReplacement(files, game, rows, request.log);
+    } catch (const AppError& error) {
+        outcome.error = error.text();
+        outcome.recorded.clear();
+        return outcome;
+    }
+    outcome.log.rows = std::move(rows);
+    outcome.status = InstallationOutcome::Status::Done;
+    return outcome;
+}
+
+} // namespace obrinex

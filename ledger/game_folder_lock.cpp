@@ -1,0 +1,76 @@
+#include "ledger/game_folder_lock.h"
+
+#include "base/errors.h"
+
+#include <thread>
+
+namespace obrinex {
+
+namespace {
+
+constexpr std::uint32_t kFileNotFound = 2;
+
+// How often a waiting run tries again: often enough that it follows at once, rarely enough
+// to cost nothing.
+constexpr std::chrono::milliseconds kRetry{50};
+
+} // namespace
+
+GameFolderLock GameFolderLock::take(FileSystem& files, const std::string& gameDir, LockKind kind,
+                                    const LockWaiting& waiting) {
+    GameFolderLock result;
+    if (kind == LockKind::Exclusive) {
+        for (const std::string& folder : {gameDir + "carchanger", gameDir + "carchanger\\obrinex"}) {
+            if (files.directoryExists(folder)) {
+                continue;
+            }
+            if (auto error = files.createDirectory(folder)) {
+                result.error_ = "Cannot create folder \"" + folder + "\". " + systemErrorMessage(error);
+                return result;
+            }
+        }
+    }
+    const std::string path = gameDir + kGameFolderLock;
+    const auto deadline = std::chrono::steady_clock::now() + waiting.limit;
+    bool told = false;
+    for (;;) {
+        LockAttempt attempt = files.tryLockFile(path, kind);
+        if (attempt.lock) {
+            result.status_ = Status::Held;
+            result.lock_ = std::move(attempt.lock);
+            break;
+        }
+        if (attempt.error == kFileNotFound && kind == LockKind::Shared) {
+            result.status_ = Status::Free;
+            break;
+        }
+        if (attempt.error != 0) {
+            result.error_ =
+                "Cannot lock the game folder: \"" + path + "\". " + systemErrorMessage(attempt.error);
+            break;
+        }
+        result.holder_ = attempt.holder;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            result.status_ = Status::Busy;
+            break;
+        }
+        if (!told) {
+            told = true;
+            if (waiting.started) {
+                waiting.started(attempt.holder);
+            }
+        }
+        if (waiting.whileWaiting) {
+            waiting.whileWaiting();
+        }
+        std::this_thread::sleep_for(kRetry);
+    }
+    return result;
+}
+
+std::string GameFolderLock::busyText(const std::string& nothing) const {
+    return "Another installation is running in this game folder" +
+           (holder_.empty() ? std::string() : " (process " + holder_ + ")") + nothing;
+}
+
+} // namespace obrinex

@@ -1,0 +1,58 @@
+// The game folder's lock, "carchanger\obrinex\lock": a run that writes into the game folder
+// holds it exclusively from before it reads the log until its last write, and readers of the
+// log and the ledger hold it shared, so that two runs never interleave. Taking it waits, up to
+// a limit, for the run that holds it; knows nothing of what the run does.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace obrinex {
+
+// The lock file below the game folder.
+inline constexpr const char* kGameFolderLock = "carchanger\\obrinex\\lock";
+
+struct LockWaiting {
+    // How long to wait for another run; zero tries once.
+    std::chrono::milliseconds limit{std::chrono::seconds(60)};
+    // Called once when the lock is found held, with the holder's process id ("" when unknown).
+    std::function<void(const std::string& holder)> started;
+    // Called between tries, so that a window keeps painting.
+    std::function<void()> whileWaiting;
+};
+
+class GameFolderLock {
+  public:
+    enum class Status {
+        Held,   // the lock is this run's until the object goes
+        Busy,   // another run held it for the whole wait
+        Failed, // the lock file or its folders could not be made
+        Free,   // a shared lock on a folder that has no lock file: no run ever wrote there
+    };
+
+    // An exclusive lock creates the folders of the lock file where they are missing (the game
+    // folder itself must exist); a shared one creates nothing.
+    static GameFolderLock take(FileSystem& files, const std::string& gameDir, LockKind kind,
+                               const LockWaiting& waiting);
+
+    Status status() const { return status_; }
+    bool held() const { return status_ == Status::Held || status_ == Status::Free; }
+    // Busy: the holder's process id, if known. Failed: the error text.
+    const std::string& holder() const { return holder_; }
+    const std::string& error() const { return error_; }
+    // The text that says a run found the folder busy, ending with `nothing` (". Nothing was
+    // installed").
+    std::string busyText(const std::string& nothing) const;
+
+  private:
+    Status status_ = Status::Failed;
+    std::string holder_;
+    std::string error_;
+    std::unique_ptr<FileLock> lock_;
+};
+
+} // namespace obrinex
