@@ -2,8 +2,8 @@
 // the installation run: the choices turned into a plan, the plan carried out, every failed
 // file named in one box.
 #include "app/application.h"
-#include "base/errors.h"
 #include "app/main_window.h"
+#include "base/errors.h"
 #include "base/paths.h"
 #include "install/plan.h"
 #include "install/run_plan.h"
@@ -159,7 +159,7 @@ void MainWindow::runInstallation(GameFolder folder) {
     // The ledger records every file the run changes before it changes, so that any car can
     // be put back as the game had it.
     LedgerFolder ledger(platform_.files, plan.gameDir);
-    InstallJournal journal(ledger, newCarName());
+    InstallJournal journal(ledger, newCarName(), ledgerTime(platform_.now()));
     const RunOutcome outcome = runInstallPlan(plan, platform_.files, &journal);
     lastFinishRun_ = FinishRun{plan, outcome};
     if (outcome.folderError != 0) {
