@@ -39,7 +39,7 @@ std::string summaryText(const InstallationStanding& standing) {
         FileState state;
         const char* name;
     } states[] = {{FileState::Intact, "intact"},
-                  {FileState::Changed, "changed since"},
+                  {FileState::Changed, "changed by someone else"},
                   {FileState::Missing, "missing"},
                   {FileState::Overwritten, "overwritten by a later installation"},
                   {FileState::Unfinished, "cut off"}};
@@ -111,7 +111,7 @@ void printText(std::ostream& out, const std::vector<InstallationStanding>& stand
         // The files that need a look are named; those a later installation wrote over are as
         // they should be.
         for (const InstalledFile& file : standing.files) {
-            const char* what = file.state == FileState::Changed      ? "changed since: "
+            const char* what = file.state == FileState::Changed      ? "changed: "
                                : file.state == FileState::Missing    ? "missing: "
                                : file.state == FileState::Unfinished ? "cut off: "
                                                                      : nullptr;
