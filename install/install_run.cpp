@@ -8,6 +8,7 @@
 #include "install/installation.h"
 #include "install/plan.h"
 #include "install/run_plan.h"
+#include "ledger/ledger.h"
 
 #include <algorithm>
 
@@ -159,6 +160,7 @@ void MainWindow::runInstallation(GameFolder folder) {
         listBox3.add(name);
     }
     request.log = logChoice(listBox3.items());
+    request.time = ledgerTime(platform_.now());
     request.waiting.limit = lockWait_;
     Busy* busy = platform_.busy;
     if (busy != nullptr) {

@@ -50,7 +50,7 @@ InstallationOutcome runInstallation(FileSystem& files, const InstallationRequest
 
     outcome.plan = planInstallation(choices, files);
     LedgerFolder ledger(files, outcome.plan.gameDir);
-    InstallJournal journal(ledger, request.log.car);
+    InstallJournal journal(ledger, request.log.car, request.time);
     outcome.run = runInstallPlan(outcome.plan, files, &journal, request.progress);
     if (!outcome.run.complete()) {
         return outcome;

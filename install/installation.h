@@ -20,6 +20,8 @@ struct InstallationRequest {
     LogChoice log;
     LockWaiting waiting;
     ProgressReport progress;
+    // When the installation began, as the ledger records it (ledgerTime).
+    std::string time;
 };
 
 struct InstallationOutcome {

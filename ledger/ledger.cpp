@@ -5,6 +5,7 @@
 #include "text/cp1252.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace obrinex {
@@ -12,6 +13,9 @@ namespace obrinex {
 namespace {
 
 constexpr std::string_view kHeader = "obrinex ledger 1";
+// The time record looks like a comment to the readers from before it, which refuse any record
+// they do not know, so that an older Obrinex (packages carry their own) still reads the ledger.
+constexpr std::string_view kTimeRecord = "#time";
 
 bool isNumber(std::string_view text) {
     return !text.empty() && text.size() <= 18 &&
@@ -42,7 +46,50 @@ std::optional<std::vector<int>> parseRows(std::string_view text) {
     return rows;
 }
 
+// The number of the digits text[from, from + count); -1 when one of them is no digit.
+int digits(std::string_view text, std::size_t from, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return -1;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
 } // namespace
+
+std::string ledgerTime(std::chrono::system_clock::time_point moment) {
+    using namespace std::chrono;
+    const auto second = floor<seconds>(moment);
+    const auto day = floor<days>(second);
+    const year_month_day date{day};
+    const hh_mm_ss clock{second - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return text;
+}
+
+bool isLedgerTime(std::string_view text) {
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != 'Z') {
+        return false;
+    }
+    const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+    const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59) {
+        return false;
+    }
+    return std::chrono::year_month_day{std::chrono::year{year},
+                                       std::chrono::month{static_cast<unsigned>(month)},
+                                       std::chrono::day{static_cast<unsigned>(day)}}
+        .ok();
+}
 
 std::vector<LedgerLayer*> Ledger::layersOf(const std::string& path) {
     std::vector<LedgerLayer*> found;
@@ -96,9 +143,14 @@ std::string encodeLedger(const Ledger& ledger) {
     // CR LF ends a line, as the system's editor writes it; a reader takes one CR before the LF
     // as part of the line end, so a text that itself ends with a CR reads back whole.
     std::string text = std::string(kHeader) + "\r\n";
-    text += "# installation ID CAR\r\n# layer INSTALLATION ROWS WROTE REPLACED PATH\r\n";
+    text += "# installation ID CAR\r\n# #time INSTALLATION UTC\r\n# layer INSTALLATION ROWS WROTE REPLACED "
+            "PATH\r\n";
     for (const auto& installation : ledger.installations) {
-        text += "installation " + std::to_string(installation.id) + " " + installation.car + "\r\n";
+        const std::string id = std::to_string(installation.id);
+        text += "installation " + id + " " + installation.car + "\r\n";
+        if (installation.time && isLedgerTime(*installation.time)) {
+            text += std::string(kTimeRecord) + " " + id + " " + *installation.time + "\r\n";
+        }
     }
     for (const auto& layer : ledger.layers) {
         std::string rows;
@@ -139,17 +191,29 @@ std::optional<Ledger> decodeLedger(std::string_view text, std::string* problem) 
             }
             continue;
         }
+        std::string_view rest = line;
+        const std::string_view kind = nextWord(rest);
+        if (kind == kTimeRecord) {
+            // Anything else of this shape is a comment, as it is to the readers from before.
+            const std::string_view id = nextWord(rest);
+            if (isNumber(id) && isLedgerTime(rest)) {
+                for (auto& installation : ledger.installations) {
+                    if (installation.id == std::stoull(std::string(id))) {
+                        installation.time = std::string(rest);
+                    }
+                }
+            }
+            continue;
+        }
         if (line.empty() || line[0] == '#') {
             continue;
         }
-        std::string_view rest = line;
-        const std::string_view kind = nextWord(rest);
         if (kind == "installation") {
             const std::string_view id = nextWord(rest);
             if (!isNumber(id) || !ids.insert(std::stoull(std::string(id))).second) {
                 return fail(where + " has no installation number of its own");
             }
-            ledger.installations.push_back({std::stoull(std::string(id)), std::string(rest)});
+            ledger.installations.push_back({std::stoull(std::string(id)), std::string(rest), std::nullopt});
         } else if (kind == "layer") {
             LedgerLayer layer;
             const std::string_view id = nextWord(rest);
@@ -282,6 +346,58 @@ Verification verifyLedger(const Ledger& ledger, const CurrentContent& current) {
         }
     }
     return result;
+}
+
+std::size_t InstallationStanding::count(FileState state) const {
+    return static_cast<std::size_t>(std::count_if(
+        files.begin(), files.end(), [&](const InstalledFile& file) { return file.state == state; }));
+}
+
+std::vector<InstallationStanding> standingOf(const Ledger& ledger, const CurrentContent& current) {
+    std::vector<InstallationStanding> standings;
+    std::map<std::uint64_t, std::size_t> index;
+    for (const auto& installation : ledger.installations) {
+        index[installation.id] = standings.size();
+        standings.push_back(InstallationStanding{installation, {}, {}});
+    }
+    // The layer above each layer of the same file, if any.
+    std::map<std::string, std::size_t> lastOf;
+    std::vector<std::optional<std::size_t>> above(ledger.layers.size());
+    for (std::size_t i = 0; i < ledger.layers.size(); ++i) {
+        auto [it, fresh] = lastOf.try_emplace(pathKey(ledger.layers[i].path), i);
+        if (!fresh) {
+            above[it->second] = i;
+            it->second = i;
+        }
+    }
+    for (std::size_t i = 0; i < ledger.layers.size(); ++i) {
+        const LedgerLayer& layer = ledger.layers[i];
+        auto found = index.find(layer.installation);
+        if (found == index.end()) {
+            continue;
+        }
+        InstallationStanding& standing = standings[found->second];
+        InstalledFile file;
+        file.path = layer.path;
+        if (above[i]) {
+            file.state = FileState::Overwritten;
+            file.overwrittenBy = ledger.layers[*above[i]].installation;
+        } else if (layer.wrote == kPendingContent) {
+            file.state = FileState::Unfinished;
+        } else {
+            const std::optional<std::string> now = current(layer.path);
+            file.state = !now                  ? FileState::Missing
+                         : *now == layer.wrote ? FileState::Intact
+                                               : FileState::Changed;
+        }
+        standing.files.push_back(std::move(file));
+        standing.rows.insert(standing.rows.end(), layer.rows.begin(), layer.rows.end());
+    }
+    for (auto& standing : standings) {
+        std::sort(standing.rows.begin(), standing.rows.end());
+        standing.rows.erase(std::unique(standing.rows.begin(), standing.rows.end()), standing.rows.end());
+    }
+    return standings;
 }
 
 } // namespace obrinex

@@ -5,6 +5,7 @@
 // comparing with what a folder holds; the files are ledger/ledger_folder.h.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,8 +23,15 @@ inline constexpr const char* kPendingContent = "pending";
 
 struct LedgerInstallation {
     std::uint64_t id = 0;
-    std::string car; // the new car's name, as the log records it
+    std::string car;                 // the new car's name, as the log records it
+    std::optional<std::string> time; // when it began, as ledgerTime writes it; none in older ledgers
+
+    bool operator==(const LedgerInstallation&) const = default;
 };
+
+// A moment as the ledger records it: UTC, ISO 8601 to the second ("2026-12-13T04:05:06Z").
+std::string ledgerTime(std::chrono::system_clock::time_point moment);
+bool isLedgerTime(std::string_view text);
 
 struct LedgerLayer {
     std::uint64_t installation = 0;
@@ -91,5 +99,31 @@ struct Verification {
     std::vector<std::string> missing;
 };
 Verification verifyLedger(const Ledger& ledger, const CurrentContent& current);
+
+// How a file that an installation wrote stands now.
+enum class FileState {
+    Intact,      // as the installation wrote it
+    Changed,     // someone else changed it since
+    Missing,     // gone since
+    Overwritten, // a later installation wrote over it
+    Unfinished,  // the installation was cut off before it recorded what it wrote there
+};
+
+struct InstalledFile {
+    std::string path;
+    FileState state = FileState::Intact;
+    std::uint64_t overwrittenBy = 0; // Overwritten: the installation whose layer lies on this one
+};
+
+struct InstallationStanding {
+    LedgerInstallation installation;
+    std::vector<int> rows;            // every row its layers still serve, ascending
+    std::vector<InstalledFile> files; // one for each of its layers, in the ledger's order
+
+    std::size_t count(FileState state) const;
+};
+
+// Every installation of the ledger, in its order, with the state of each file it wrote.
+std::vector<InstallationStanding> standingOf(const Ledger& ledger, const CurrentContent& current);
 
 } // namespace obrinex

@@ -104,8 +104,8 @@ void LedgerFolder::dropUnneeded(const Ledger& ledger) {
     }
 }
 
-InstallJournal::InstallJournal(LedgerFolder& folder, std::string car)
-    : folder_(folder), car_(std::move(car)) {}
+InstallJournal::InstallJournal(LedgerFolder& folder, std::string car, std::string time)
+    : folder_(folder), car_(std::move(car)), time_(std::move(time)) {}
 
 std::string InstallJournal::begin(const InstallPlan& plan) {
     const std::string nothing = ". Nothing was installed";
@@ -119,7 +119,7 @@ std::string InstallJournal::begin(const InstallPlan& plan) {
     }
     ledger_ = std::move(*ledger);
     installation_ = ledger_.nextInstallation();
-    ledger_.installations.push_back({installation_, car_});
+    ledger_.installations.push_back({installation_, car_, time_});
 
     // One layer for each game file, with its content from before this installation.
     for (const PlanStep& step : plan.steps) {

@@ -47,10 +47,11 @@ class LedgerFolder {
 };
 
 // Records one installation in the ledger: each game file the plan creates or replaces gets a
-// layer, and its content before the installation is kept, all before the first copy.
+// layer, and its content before the installation is kept, all before the first copy. `time`
+// is when the installation began, as ledgerTime writes it.
 class InstallJournal : public RunJournal {
   public:
-    InstallJournal(LedgerFolder& folder, std::string car);
+    InstallJournal(LedgerFolder& folder, std::string car, std::string time);
 
     std::string begin(const InstallPlan& plan) override;
     void copied(const PlanStep& step, const std::string& fingerprint) override;
@@ -59,6 +60,7 @@ class InstallJournal : public RunJournal {
   private:
     LedgerFolder& folder_;
     std::string car_;
+    std::string time_;
     Ledger ledger_;
     std::uint64_t installation_ = 0;
     std::map<std::string, std::size_t> layerOf_; // file key -> index into ledger_.layers

@@ -3,7 +3,9 @@
 // driver scripts the registry, the message boxes and the shell.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -197,6 +199,8 @@ struct Platform {
     Shell& shell;
     // The running executable's full path.
     std::string executablePath;
+    // The time now; the ledger records when each installation began.
+    std::function<std::chrono::system_clock::time_point()> now;
     // Nothing for a front end without a window.
     Busy* busy = nullptr;
 };

@@ -65,7 +65,8 @@ HeadlessWizard::HeadlessWizard(FileSystem& files, std::string packageFolder, std
     : files_(files, packageFolder, gameFolder), services_(std::make_unique<Services>(*this, gameFolder)) {
     // The package folder is the executable's folder; the name only titles the error boxes.
     const std::string executable = packageFolder.empty() ? std::string() : packageFolder + "obrinex.exe";
-    platform_ = std::make_unique<Platform>(Platform{files_, *services_, *services_, *services_, executable});
+    platform_ = std::make_unique<Platform>(
+        Platform{files_, *services_, *services_, *services_, executable, std::chrono::system_clock::now});
     app_ = std::make_unique<Application>(*platform_);
 }
 

@@ -86,6 +86,7 @@ Command addLogCommand(CLI::App& app, Context& context);
 Command addInstallCommand(CLI::App& app, Context& context);
 Command addRestoreCommand(CLI::App& app, Context& context);
 Command addVerifyCommand(CLI::App& app, Context& context);
+Command addListCommand(CLI::App& app, Context& context);
 
 // The --json flag every command has.
 void addJsonFlag(CLI::App& command, bool& json);

@@ -7,7 +7,7 @@ namespace obrinex::cli {
 const std::vector<AddCommand>& commandTable() {
     static const std::vector<AddCommand> table = {
         addCarsCommand, addInspectCommand, addGamesCommand,  addInstallCommand,
-        addLogCommand,  addRestoreCommand, addVerifyCommand,
+        addLogCommand,  addRestoreCommand, addVerifyCommand, addListCommand,
     };
     return table;
 }

@@ -8,6 +8,7 @@
 #include "frontends/cli/progress.h"
 #include "install/installation.h"
 #include "install/plan.h"
+#include "ledger/ledger.h"
 #include "package/descriptor.h"
 #include "session/confined_files.h"
 #include "session/package_report.h"
@@ -234,6 +235,7 @@ int runInstall(Context& context, const InstallOptions& options) {
         return failures.empty() ? kDone : kProblems;
     }
 
+    request.time = ledgerTime(std::chrono::system_clock::now());
     request.waiting.limit = std::chrono::seconds(options.wait);
     request.waiting.started = [&](const std::string& holder) {
         context.err << "obrinex: waiting for " << (holder.empty() ? "another run" : "process " + holder)

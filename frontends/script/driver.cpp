@@ -291,7 +291,8 @@ void Driver::start() {
         refuse(app_->ended() ? "the program has ended" : "the program has already started");
         return;
     }
-    platform_ = std::make_unique<Platform>(Platform{files_, registry_, boxes_, shell_, executable_});
+    platform_ = std::make_unique<Platform>(
+        Platform{files_, registry_, boxes_, shell_, executable_, std::chrono::system_clock::now});
     app_ = std::make_unique<Application>(*platform_);
     app_->start();
 }

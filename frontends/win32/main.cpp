@@ -21,7 +21,7 @@ void run(HINSTANCE instance) {
     Win32Registry registry;
     Win32MessageBoxes boxes;
     Win32Shell shell;
-    Platform platform{files, registry, boxes, shell, win32ExecutablePath()};
+    Platform platform{files, registry, boxes, shell, win32ExecutablePath(), std::chrono::system_clock::now};
     Application app(platform);
     win32::View view(app, instance);
 

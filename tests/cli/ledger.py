@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""obrinex install, restore and verify against real folders: cars put back in any order from
+"""obrinex install, restore, verify and list against real folders: cars put back in any order from
 the ledger, the wizard and the command line writing the same bytes, bad choices refused with
 nothing written, and crash safety: an installation cut off by a full disk at every point,
 then restore --all, gives every original file back.
 
 Usage: tests/cli/ledger.py [PATH-TO-obrinex] [PATH-TO-obrinex-script]
 """
-import json, os, shutil, subprocess, sys, tempfile
+import datetime, json, os, re, shutil, subprocess, sys, tempfile
 
 cli = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/obrinex")
 driver = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build/bin/obrinex-script")
@@ -40,6 +40,24 @@ def snapshot(root, everything=False):
                 with open(path, "rb") as f:
                     out[relative] = f.read()
     return out
+
+
+LEDGER = "carchanger/obrinex/ledger.txt"
+TIME_RECORD = re.compile(rb"^#time (\d+) (\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)\r$", re.M)
+
+
+def untimed(files):
+    """The folder with the times of its ledger's installations blanked out, for comparing two
+    runs; the time records themselves must be there."""
+    if LEDGER in files:
+        check("the ledger records the time of each installation",
+              len(TIME_RECORD.findall(files[LEDGER])) == files[LEDGER].count(b"\ninstallation "), files[LEDGER])
+        files = {**files, LEDGER: TIME_RECORD.sub(rb"#time \1 -\r", files[LEDGER])}
+    return files
+
+
+def utc_now():
+    return datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
 
 
 def obrinex(*args):
@@ -164,6 +182,76 @@ with tempfile.TemporaryDirectory() as root:
     rc, data, _, _ = restore("--car", "5", "--force")
     check("--force puts it back", rc == 0 and snapshot(game) == stock, f"exit {rc}: {data}")
 
+    # list: the wizard's installation over row 4, the command line's over row 5 on top of what
+    # they share (the third model, the maps); then a file changed by hand, one removed.
+    stock = fresh_game()
+    rc, data, out, _ = obrinex("list", "--game", game, "--json")
+    check("list of a folder without a ledger", rc == 0 and data == {"installations": [], "error": None},
+          f"exit {rc}: {out}")
+    started = utc_now()
+    script = "\n".join([f"exe {one}/Setup.exe", "start", "click Button2", "click Button5", f"type Edit1 {game}/",
+                        "select ComboBox1 4", "click Button8", "click Button18", "get page"]) + "\n"
+    p = subprocess.run([driver], input=script.encode(), capture_output=True, timeout=60)
+    check("the wizard installs row 4", b'"Fertig"' in p.stdout, p.stdout.decode())
+    install(two, "--car", "5")
+    ended = utc_now()
+    write(os.path.join(game, "models", "fordtco04.4ds"), b"changed by hand")
+    os.remove(os.path.join(game, "maps", "two.bmp"))
+
+    def layers(installation):
+        with open(os.path.join(game, LEDGER), "rb") as f:
+            return f.read().count(f"\nlayer {installation} ".encode())
+
+    rc, data, out, err = obrinex("list", "--game", game, "--json")
+    found = (data or {}).get("installations") or [{}, {}]
+    first, second = found[0], found[-1]
+    check("list: both installations with their car, rows and time", rc == 0 and data["error"] is None and
+          [(i["id"], i["car"], i["rows"]) for i in found] == [(1, "One", [4]), (2, "Two", [5])] and
+          all(started <= i["time"] <= ended for i in found), f"exit {rc}: {out} {err}")
+    check("list: the field types", all(isinstance(i.get(k), t) for i in found for k, t in (
+        ("id", int), ("car", str), ("time", str), ("rows", list), ("files", int), ("intact", int),
+        ("changed", list), ("missing", list), ("overwritten", list), ("unfinished", list))), f"{found}")
+    check("list: the file changed by hand and the one removed belong to the top installation",
+          second.get("changed") == ["models/fordtco04.4ds"] and second.get("missing") == ["maps/two.bmp"] and
+          second.get("overwritten") == [] and second.get("files") == layers(2) and
+          second.get("intact") == layers(2) - 2, f"{second}")
+    shared = [{"path": "models/fordTrun.4ds", "by": 2}, {"path": "maps/shared.bmp", "by": 2}]
+    check("list: what the later installation wrote over is overwritten, not changed",
+          all(entry in first.get("overwritten", []) for entry in shared) and first.get("changed") == [] and
+          first.get("missing") == [] and first.get("files") == layers(1) and
+          first.get("intact") == layers(1) - len(first["overwritten"]), f"{first}")
+    rc, _, out, _ = obrinex("list", "--game", game)
+    lines = out.splitlines()
+    check("list: one line for each installation, the changed and missing files named below it",
+          rc == 0 and len(lines) == 4 and lines[0].startswith("1  One  rows 4") and found[0]["time"] in lines[0] and
+          lines[1].startswith("2  Two  rows 5") and "1 changed" in lines[1] and "1 missing" in lines[1] and
+          lines[2].split() == ["changed:", "models/fordtco04.4ds"] and lines[3].split() == ["missing:", "maps/two.bmp"],
+          out)
+
+    # Row 5 put back: the first installation's files are all as it wrote them again.
+    restore("--car", "5", "--force")
+    rc, data, out, _ = obrinex("list", "--game", game, "--json")
+    check("list after restoring the later installation", rc == 0 and len(data["installations"]) == 1 and
+          data["installations"][0]["intact"] == data["installations"][0]["files"] == layers(1) and
+          data["installations"][0]["overwritten"] == [] and data["installations"][0]["time"] == first.get("time"),
+          f"exit {rc}: {out}")
+    # A ledger written before the time was recorded, and one that cannot be read.
+    with open(os.path.join(game, LEDGER), "rb") as f:
+        text = f.read()
+    write(os.path.join(game, LEDGER), TIME_RECORD.sub(b"", text).replace(b"\n\n", b"\n"))
+    rc, data, out, _ = obrinex("list", "--game", game, "--json")
+    check("list of an older ledger: no time", rc == 0 and data["installations"][0]["time"] is None and
+          data["installations"][0]["intact"] == layers(1), f"exit {rc}: {out}")
+    write(os.path.join(game, LEDGER), text.replace(b"obrinex ledger 1", b"obrinex ledger 9"))
+    rc, data, out, err = obrinex("list", "--game", game, "--json")
+    check("list of a ledger that cannot be read: status 1, the reason", rc == 1 and data and
+          data["installations"] == [] and "ledger" in data["error"] and err.strip(), f"exit {rc}: {out} {err}")
+    write(os.path.join(game, LEDGER), text)
+    restore("--car", "4")
+    rc, _, out, _ = obrinex("list", "--game", game)
+    check("list once everything is put back", rc == 0 and out == "The ledger holds no installation.\n" and
+          snapshot(game) == stock, f"exit {rc}: {out}")
+
     # Bad choices: status 2, one line, nothing written.
     stock = fresh_game()
     before = snapshot(game, everything=True)
@@ -224,7 +312,7 @@ with tempfile.TemporaryDirectory() as root:
                 data = install(demo, *args)
                 check(f"{name}: the dry run lists the steps the run carries out",
                       planned and data and planned["plan"] == data["plan"], f"{planned} {data}"[:300])
-            folders.append(snapshot(game, everything=True))
+            folders.append(untimed(snapshot(game, everything=True)))
         check(f"{name}: the wizard and the command line write the same bytes", folders[0] == folders[1],
               f"{sorted(set(folders[0].items()) ^ set(folders[1].items()))}"[:400])
 

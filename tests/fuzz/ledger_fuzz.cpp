@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto ledger = obrinex::decodeLedger(std::string_view(reinterpret_cast<const char*>(data), size));
     if (ledger) {
         auto again = obrinex::decodeLedger(obrinex::encodeLedger(*ledger));
-        if (!again || again->layers != ledger->layers || again->installations.size() != ledger->installations.size()) {
+        if (!again || again->layers != ledger->layers || again->installations != ledger->installations) {
             __builtin_trap();
         }
     }

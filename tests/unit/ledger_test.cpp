@@ -22,7 +22,7 @@ const std::string A = fingerprintOf("a"), B = fingerprintOf("b"), C = fingerprin
 
 TEST(Ledger, TextRoundTripAndRefusals) {
     Ledger ledger;
-    ledger.installations = {{1, "Racer"}, {2, "Bolt Ace Coupé \xFC"}};
+    ledger.installations = {{1, "Racer", std::nullopt}, {2, "Bolt Ace Coupé \xFC", std::nullopt}};
     ledger.layers = {{1, {5, 6}, A, O, "models\\fordtco04.4ds"},
                      {2, {5}, kPendingContent, kNoContent, "maps\\a b.bmp"}};
     auto back = decodeLedger(encodeLedger(ledger));
@@ -42,6 +42,64 @@ TEST(Ledger, TextRoundTripAndRefusals) {
     }
 }
 
+TEST(Ledger, TimesAreUtcToTheSecond) {
+    using namespace std::chrono;
+    const struct {
+        system_clock::time_point moment;
+        const char* text;
+    } cases[] = {
+        {system_clock::time_point{}, "1970-01-01T00:00:00Z"},
+        {sys_days{2026y / 12 / 13} + 4h + 5min + 6s + 999ms, "2026-12-13T04:05:06Z"},
+        {sys_days{2024y / 2 / 29} + 23h + 59min + 59s, "2024-02-29T23:59:59Z"},
+        {sys_days{1969y / 12 / 31} + 23h + 59min + 59s + 500ms, "1969-12-31T23:59:59Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ledgerTime(c.moment), c.text);
+        EXPECT_TRUE(isLedgerTime(c.text)) << c.text;
+    }
+    for (const char* bad : {"", "2026-12-13T04:05:06", "2026-12-13 04:05:06Z", "2026-02-29T00:00:00Z",
+                            "2026-13-01T00:00:00Z", "2026-12-00T00:00:00Z", "2026-12-13T24:00:00Z",
+                            "2026-12-13T04:60:00Z", "2026-12-13T04:05:06+01:00", "2026-12-13T04:05:0xZ"}) {
+        EXPECT_FALSE(isLedgerTime(bad)) << bad;
+    }
+}
+
+TEST(Ledger, TimesRoundTripAndLedgersWithoutThemRead) {
+    Ledger ledger;
+    ledger.installations = {{1, "Racer", "2026-12-13T04:05:06Z"}, {2, "Bolt", std::nullopt}};
+    ledger.layers = {{1, {5}, A, O, "models\\fordtco04.4ds"}, {2, {6}, B, kNoContent, "maps\\a.bmp"}};
+    const std::string text = encodeLedger(ledger);
+    auto back = decodeLedger(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->installations, ledger.installations);
+    EXPECT_EQ(back->layers, ledger.layers);
+    // Readers from before the time record skip comments and refuse any other record they do
+    // not know: the time must reach them as a comment.
+    std::size_t timeLines = 0;
+    for (std::size_t start = 0; start < text.size(); start = text.find('\n', start) + 1) {
+        const std::string line = text.substr(start, text.find('\n', start) - start);
+        if (line.find("2026-12-13T04:05:06Z") != std::string::npos) {
+            ++timeLines;
+            EXPECT_EQ(line[0], '#') << line;
+        }
+    }
+    EXPECT_EQ(timeLines, 1u);
+
+    // A ledger written before times were recorded; and time records that name no installation
+    // listed before them, or no time, which are comments like any other.
+    const std::string older = "obrinex ledger 1\r\n# installation ID CAR\r\ninstallation 1 Racer\r\n"
+                              "#time 2 2026-12-13T04:05:06Z\r\ninstallation 2 Bolt\r\n#time 1 noon\r\n"
+                              "#time x 2026-12-13T04:05:06Z\r\nlayer 1 5 " +
+                              A + " " + O + " models\\fordtco04.4ds\r\nlayer 2 6 " + B +
+                              " none maps\\a.bmp\r\n";
+    auto old = decodeLedger(older);
+    ASSERT_TRUE(old);
+    ASSERT_EQ(old->installations.size(), 2u);
+    EXPECT_EQ(old->installations[0].time, std::nullopt);
+    EXPECT_EQ(old->installations[1].time, std::nullopt);
+    EXPECT_EQ(old->layers, ledger.layers);
+}
+
 // The folder as a map from path to content; absent paths are missing files.
 struct Folder {
     std::map<std::string, std::string> files;
@@ -56,7 +114,7 @@ struct Folder {
 TEST(Ledger, RestoreTakesRowsOutInAnyOrder) {
     // Installation 1 (A) over rows 5 and 6 with a shared map; installation 2 (B) over row 5.
     Ledger ledger;
-    ledger.installations = {{1, "A"}, {2, "B"}};
+    ledger.installations = {{1, "A", std::nullopt}, {2, "B", std::nullopt}};
     ledger.layers = {{1, {5}, A, O, "models\\m5.4ds"},
                      {1, {5, 6}, A, kNoContent, "maps\\shared.bmp"},
                      {1, {6}, A, O, "models\\m6.4ds"},
@@ -98,7 +156,7 @@ TEST(Ledger, RestoreTakesRowsOutInAnyOrder) {
 
 TEST(Ledger, FilesChangedByHandAreRefusedUnlessForced) {
     Ledger ledger;
-    ledger.installations = {{1, "A"}};
+    ledger.installations = {{1, "A", std::nullopt}};
     ledger.layers = {{1, {5}, A, O, "models\\m5.4ds"}, {1, {5}, A, kNoContent, "maps\\a.bmp"}};
     Folder now{{{"models\\m5.4ds", C}, {"maps\\a.bmp", A}}};
 
@@ -119,6 +177,63 @@ TEST(Ledger, FilesChangedByHandAreRefusedUnlessForced) {
     Verification check = verifyLedger(ledger, Folder{{{"models\\m5.4ds", C}}}.current());
     EXPECT_EQ(check.changed, std::vector<std::string>{"models\\m5.4ds"});
     EXPECT_EQ(check.missing, std::vector<std::string>{"maps\\a.bmp"});
+}
+
+TEST(Ledger, StandingTellsHandChangesFromLaterInstallations) {
+    // Installation 1 (A) over rows 5 and 6, installation 2 (B) over row 5 on top of it,
+    // installation 3 cut off before it recorded what it wrote, installation 4 with no file left.
+    Ledger ledger;
+    ledger.installations = {{1, "A", "2026-12-13T04:05:06Z"},
+                            {2, "B", std::nullopt},
+                            {3, "C", std::nullopt},
+                            {4, "D", std::nullopt}};
+    ledger.layers = {{1, {5}, A, O, "models\\m5.4ds"},
+                     {1, {5, 6}, A, kNoContent, "maps\\shared.bmp"},
+                     {1, {6}, A, O, "models\\m6.4ds"},
+                     {1, {6}, A, kNoContent, "maps\\gone.bmp"},
+                     {2, {5}, B, A, "MODELS\\M5.4ds"},
+                     {2, {5}, B, A, "maps\\shared.bmp"},
+                     {3, {7}, kPendingContent, O, "maps\\cut.bmp"},
+                     {3, {7}, kPendingContent, B, "maps\\shared.bmp"}};
+    // m6 was changed by hand; so was the shared map, which installation 3 lies on.
+    Folder now{{{"MODELS\\M5.4ds", B}, {"maps\\shared.bmp", C}, {"models\\m6.4ds", C}, {"maps\\cut.bmp", O}}};
+
+    const std::vector<InstallationStanding> standing = standingOf(ledger, now.current());
+    const struct {
+        std::size_t installation;
+        std::size_t file;
+        const char* path;
+        FileState state;
+        std::uint64_t by;
+    } cases[] = {
+        {0, 0, "models\\m5.4ds", FileState::Overwritten, 2},
+        {0, 1, "maps\\shared.bmp", FileState::Overwritten, 2},
+        {0, 2, "models\\m6.4ds", FileState::Changed, 0},
+        {0, 3, "maps\\gone.bmp", FileState::Missing, 0},
+        {1, 0, "MODELS\\M5.4ds", FileState::Intact, 0},
+        {1, 1, "maps\\shared.bmp", FileState::Overwritten, 3},
+        {2, 0, "maps\\cut.bmp", FileState::Unfinished, 0},
+        {2, 1, "maps\\shared.bmp", FileState::Unfinished, 0},
+    };
+    ASSERT_EQ(standing.size(), 4u);
+    for (const auto& c : cases) {
+        const auto& files = standing[c.installation].files;
+        ASSERT_LT(c.file, files.size());
+        const InstalledFile& file = files[c.file];
+        EXPECT_EQ(file.path, c.path);
+        EXPECT_EQ(file.state, c.state) << c.path << " of installation " << c.installation + 1;
+        EXPECT_EQ(file.overwrittenBy, c.by) << c.path << " of installation " << c.installation + 1;
+    }
+    EXPECT_EQ(standing[0].files.size(), 4u);
+    EXPECT_EQ(standing[1].files.size(), 2u);
+    EXPECT_EQ(standing[2].files.size(), 2u);
+    EXPECT_TRUE(standing[3].files.empty());
+    EXPECT_EQ(standing[0].rows, (std::vector<int>{5, 6}));
+    EXPECT_EQ(standing[1].rows, std::vector<int>{5});
+    EXPECT_TRUE(standing[3].rows.empty());
+    EXPECT_EQ(standing[0].installation, ledger.installations[0]);
+    EXPECT_EQ(standing[0].count(FileState::Overwritten), 2u);
+    EXPECT_EQ(standing[1].count(FileState::Intact), 1u);
 }
 
 // Random installations and restores over rows that share game files (rows 1 to 5 and 16 to
@@ -164,7 +279,7 @@ class LedgerModel : public ::testing::TestWithParam<unsigned> {
         return fs::relative(path, root_ + "/game").generic_string();
     }
 
-    void install(int package, const std::vector<int>& rows, bool sounds) {
+    void install(int package, const std::vector<int>& rows, bool sounds, const std::string& time) {
         InstallChoices choices;
         choices.packageDir = root_ + "/pkg" + std::to_string(package) + "/";
         choices.gameDir = root_ + "/game/";
@@ -176,9 +291,13 @@ class LedgerModel : public ::testing::TestWithParam<unsigned> {
         choices.installSounds = sounds;
         const InstallPlan plan = planInstallation(choices, files_);
         LedgerFolder ledger(files_, choices.gameDir);
-        InstallJournal journal(ledger, "Car " + std::to_string(package));
+        InstallJournal journal(ledger, "Car " + std::to_string(package), time);
         const RunOutcome outcome = runInstallPlan(plan, files_, &journal);
         ASSERT_TRUE(outcome.complete());
+        std::string problem;
+        auto recorded = ledger.load(problem);
+        ASSERT_TRUE(recorded) << problem;
+        times_[recorded->installations.back().id] = time;
 
         // The model: each file the plan wrote gets a layer with the rows it serves and the
         // content of its last copy.
@@ -243,6 +362,21 @@ class LedgerModel : public ::testing::TestWithParam<unsigned> {
             stored.insert(entry.path().filename().string());
         }
         EXPECT_EQ(stored, ledger->neededContents()) << after;
+
+        // Nobody else wrote into the folder: each file is as its top layer wrote it, and every
+        // installation keeps the time it began at through the restores.
+        for (const InstallationStanding& standing : standingOf(*ledger, [&](const std::string& path) {
+                 return files_.fingerprintFile(root_ + "/game/" + path);
+             })) {
+            EXPECT_EQ(standing.installation.time, times_[standing.installation.id]) << after;
+            for (const InstalledFile& file : standing.files) {
+                EXPECT_TRUE(file.state == FileState::Intact || file.state == FileState::Overwritten)
+                    << file.path << " after " << after;
+                EXPECT_TRUE((file.state == FileState::Overwritten) ==
+                            (file.overwrittenBy > standing.installation.id))
+                    << file.path << " after " << after;
+            }
+        }
     }
 
     struct ModelFile {
@@ -252,6 +386,7 @@ class LedgerModel : public ::testing::TestWithParam<unsigned> {
     std::string root_;
     PosixFileSystem files_;
     std::map<std::string, ModelFile> model_;
+    std::map<std::uint64_t, std::string> times_;
 };
 
 TEST_P(LedgerModel, RandomInstallationsAndRestores) {
@@ -270,7 +405,8 @@ TEST_P(LedgerModel, RandomInstallationsAndRestores) {
         if (random() % 3 != 0) {
             const auto rows = pick(3);
             install(static_cast<int>(random() % 3), std::vector<int>(rows.begin(), rows.end()),
-                    random() % 2 == 0);
+                    random() % 2 == 0,
+                    ledgerTime(std::chrono::system_clock::time_point{std::chrono::hours(step)}));
         } else {
             restore(pick(4));
         }

@@ -229,8 +229,13 @@ install_run() {
     shot fertig
     key Return
     expect_exit "Enter on the exit button of \"Fertig\""
-    # What the window wrote, against what the driver writes for the same choices.
-    if diff -r "$expected_game" "$game" >"$tmp/diff" 2>&1; then
+    # What the window wrote, against what the driver writes for the same choices; the ledger
+    # records when each ran, so its time records are compared without their times.
+    local ledger=carchanger/obrinex/ledger.txt
+    if diff -r -x ledger.txt "$expected_game" "$game" >"$tmp/diff" 2>&1 &&
+        grep -q '^#time 1 ' "$game/$ledger" &&
+        diff <(sed 's/^#time \([0-9]*\) .*/#time \1/' "$expected_game/$ledger") \
+            <(sed 's/^#time \([0-9]*\) .*/#time \1/' "$game/$ledger") >>"$tmp/diff" 2>&1; then
         pass "the game folder holds exactly the files and bytes the driver writes ($dpi dpi)"
     else
         fail "the game folder differs from the driver's ($dpi dpi)" "$(head -n 8 "$tmp/diff")"

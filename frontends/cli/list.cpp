@@ -1,0 +1,169 @@
+// obrinex list: the installations the game folder's ledger holds, each with the car, its rows,
+// its time, and whether the files it wrote are still as it wrote them.
+#include "frontends/cli/cli.h"
+#include "ledger/ledger_folder.h"
+#include "text/cp1252.h"
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+
+namespace obrinex::cli {
+
+namespace {
+
+struct ListOptions {
+    std::optional<std::string> game;
+    bool json = false;
+};
+
+std::string rowsText(const std::vector<int>& rows) {
+    std::string text;
+    for (int row : rows) {
+        text += (text.empty() ? "" : ",") + std::to_string(row);
+    }
+    return text;
+}
+
+// "12 files: 11 intact, 1 changed", the states that occur in a fixed order.
+std::string summaryText(const InstallationStanding& standing) {
+    const std::size_t files = standing.files.size();
+    std::string text = std::to_string(files) + (files == 1 ? " file" : " files");
+    if (files == 0) {
+        return text;
+    }
+    if (standing.count(FileState::Intact) == files) {
+        return text + ": all intact";
+    }
+    const struct {
+        FileState state;
+        const char* name;
+    } states[] = {{FileState::Intact, "intact"},
+                  {FileState::Changed, "changed by someone else"},
+                  {FileState::Missing, "missing"},
+                  {FileState::Overwritten, "overwritten by a later installation"},
+                  {FileState::Unfinished, "cut off"}};
+    std::string parts;
+    for (const auto& state : states) {
+        if (const std::size_t count = standing.count(state.state); count > 0) {
+            parts += (parts.empty() ? "" : ", ") + std::to_string(count) + " " + state.name;
+        }
+    }
+    return text + ": " + parts;
+}
+
+std::string padded(std::string text, std::size_t width) {
+    text.resize(std::max(width, text.size()), ' ');
+    return text;
+}
+
+Json pathsIn(const InstallationStanding& standing, FileState state) {
+    Json paths = Json::array();
+    for (const InstalledFile& file : standing.files) {
+        if (file.state == state) {
+            paths.push_back(relativeJsonPath(file.path));
+        }
+    }
+    return paths;
+}
+
+Json standingJson(const InstallationStanding& standing) {
+    Json overwritten = Json::array();
+    for (const InstalledFile& file : standing.files) {
+        if (file.state == FileState::Overwritten) {
+            overwritten.push_back(Json{{"path", relativeJsonPath(file.path)}, {"by", file.overwrittenBy}});
+        }
+    }
+    const LedgerInstallation& installation = standing.installation;
+    return Json{{"id", installation.id},
+                {"car", jsonText(installation.car)},
+                {"time", installation.time ? Json(*installation.time) : Json(nullptr)},
+                {"rows", standing.rows},
+                {"files", standing.files.size()},
+                {"intact", standing.count(FileState::Intact)},
+                {"changed", pathsIn(standing, FileState::Changed)},
+                {"missing", pathsIn(standing, FileState::Missing)},
+                {"overwritten", overwritten},
+                {"unfinished", pathsIn(standing, FileState::Unfinished)}};
+}
+
+void printText(std::ostream& out, const std::vector<InstallationStanding>& standings) {
+    if (standings.empty()) {
+        out << "The ledger holds no installation.\n";
+        return;
+    }
+    // Columns as wide as their widest entry; a Windows-1252 character is one byte.
+    std::size_t idWidth = 0, carWidth = 0, rowsWidth = 0;
+    for (const auto& standing : standings) {
+        idWidth = std::max(idWidth, std::to_string(standing.installation.id).size());
+        carWidth = std::max(carWidth, standing.installation.car.size());
+        rowsWidth = std::max(rowsWidth, rowsText(standing.rows).size() + 5);
+    }
+    const std::string indent(idWidth + 2, ' ');
+    for (const auto& standing : standings) {
+        const LedgerInstallation& installation = standing.installation;
+        std::string id = std::to_string(installation.id);
+        std::string line =
+            std::string(idWidth - id.size(), ' ') + id + "  " + padded(installation.car, carWidth) + "  " +
+            padded("rows " + rowsText(standing.rows), rowsWidth) + "  " +
+            padded(installation.time.value_or("time not recorded"), 20) + "  " + summaryText(standing);
+        out << cp1252ToUtf8(line) << '\n';
+        // The files that need a look are named; those a later installation wrote over are as
+        // they should be.
+        for (const InstalledFile& file : standing.files) {
+            const char* what = file.state == FileState::Changed      ? "changed: "
+                               : file.state == FileState::Missing    ? "missing: "
+                               : file.state == FileState::Unfinished ? "cut off: "
+                                                                     : nullptr;
+            if (what != nullptr) {
+                out << indent << what << relativeJsonPath(file.path) << '\n';
+            }
+        }
+    }
+}
+
+int runList(Context& context, const ListOptions& options) {
+    const std::string game = gameFolderArgument(context, options.game);
+    FileSystem& files = context.host.files();
+    // A folder found without --game exists; a mistyped one would otherwise read as an empty ledger.
+    if (options.game && !files.directoryExists(game)) {
+        context.err << "obrinex: warning: there is no folder " << *options.game << '\n';
+    }
+    LedgerFolder folder(files, game);
+    std::string problem;
+    const auto ledger = folder.load(problem);
+    if (!ledger) {
+        context.err << "obrinex: " << cp1252ToUtf8(problem) << '\n';
+        if (options.json) {
+            printJson(context.out, Json{{"installations", Json::array()}, {"error", jsonText(problem)}});
+        }
+        return kProblems;
+    }
+    const std::vector<InstallationStanding> standings = standingOf(
+        *ledger, [&files, &game](const std::string& path) { return files.fingerprintFile(game + path); });
+    if (options.json) {
+        Json installations = Json::array();
+        for (const auto& standing : standings) {
+            installations.push_back(standingJson(standing));
+        }
+        printJson(context.out, Json{{"installations", installations}, {"error", nullptr}});
+    } else {
+        printText(context.out, standings);
+    }
+    return kDone;
+}
+
+} // namespace
+
+Command addListCommand(CLI::App& app, Context& context) {
+    auto options = std::make_shared<ListOptions>();
+    CLI::App* command = app.add_subcommand(
+        "list", "The installations the ledger holds, and whether their files are still as they wrote them");
+    addGameOption(*command, options->game);
+    addJsonFlag(*command, options->json);
+    command->footer("Exit status 0, 1 when the ledger cannot be read.\n\n"
+                    "Example:\n  obrinex list     one line per installation: car, rows, time, files\n");
+    return {command, [&context, options] { return runList(context, *options); }};
+}
+
+} // namespace obrinex::cli
