@@ -15,9 +15,9 @@ set(CPACK_PACKAGE_NAME obrinex)
 set(CPACK_PACKAGE_VERSION ${OBRINEX_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "installs car mod packages into the game Zarvo")
 set(CPACK_PACKAGE_DESCRIPTION
-    "obrinex does from a terminal what the Obrinex wizard does in its window: it installs a car\n"
-    "mod package over chosen cars of the game Zarvo, in any Wine prefix, and records every\n"
-    "installation so that any car can be put back as the game shipped it.")
+    "obrinex does from a terminal what the Obrinex wizard does in its window: it\n\
+installs a car mod package over chosen cars of the game Zarvo, in any Wine prefix,\n\
+and records every installation so that any car can be put back as the game shipped it.")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL obrinex)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
