@@ -78,6 +78,9 @@ using AddCommand = Command (*)(CLI::App& app, Context& context);
 
 // The commands in the order --help lists them.
 const std::vector<AddCommand>& commandTable();
+// The whole parser: the program's description, --help and --version, and every command of the
+// table. The manual page and the shell completions are written from it too (obrinex-docs).
+std::vector<Command> addProgram(CLI::App& app, Context& context);
 
 Command addCarsCommand(CLI::App& app, Context& context);
 Command addInspectCommand(CLI::App& app, Context& context);

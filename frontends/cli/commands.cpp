@@ -1,5 +1,5 @@
-// The commands of obrinex, in the order --help lists them. A new command is a file of its own
-// with an add function, declared in cli.h and listed here.
+// The commands of obrinex, in the order --help lists them, and the program's own options. A new
+// command is a file of its own with an add function, declared in cli.h and listed here.
 #include "frontends/cli/cli.h"
 
 namespace obrinex::cli {
@@ -10,6 +10,23 @@ const std::vector<AddCommand>& commandTable() {
         addLogCommand,  addRestoreCommand, addVerifyCommand, addListCommand,
     };
     return table;
+}
+
+std::vector<Command> addProgram(CLI::App& app, Context& context) {
+    app.name("obrinex");
+    app.description("Installs car mod packages into the game Zarvo, without a window.");
+    app.set_version_flag("--version", "obrinex " OBRINEX_VERSION);
+    app.require_subcommand(1, 1);
+    // A host path such as /home/me/pkg is an argument, not a Windows-style option; sub-commands
+    // take this over from the parser when they are added.
+    app.allow_windows_style_options(false);
+    app.footer("Run 'obrinex COMMAND --help' for the options and an example of each command.");
+
+    std::vector<Command> commands;
+    for (AddCommand add : commandTable()) {
+        commands.push_back(add(app, context));
+    }
+    return commands;
 }
 
 } // namespace obrinex::cli

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* kVersion = "obrinex " OBRINEX_VERSION;
-
 // CLI11's messages, on one line.
 std::string oneLine(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
@@ -26,18 +24,8 @@ int main(int argc, char** argv) {
     auto host = makeHost();
     Context context{*host, std::cout, std::cerr};
 
-    CLI::App app("Installs car mod packages into the game Zarvo, without a window.", "obrinex");
-    app.set_version_flag("--version", kVersion);
-    app.require_subcommand(1, 1);
-    // A host path such as /home/me/pkg is an argument, not a Windows-style option; sub-commands
-    // take this over from the parser when they are added.
-    app.allow_windows_style_options(false);
-    app.footer("Run 'obrinex COMMAND --help' for the options and an example of each command.");
-
-    std::vector<Command> commands;
-    for (AddCommand add : commandTable()) {
-        commands.push_back(add(app, context));
-    }
+    CLI::App app;
+    std::vector<Command> commands = addProgram(app, context);
 
     std::vector<std::string> arguments = commandLineArguments(argc, argv);
     if (arguments.empty()) {

@@ -33,7 +33,10 @@ std::vector<std::string> lines(const InstallPlan& plan) {
         if (!step.rows.empty()) {
             line += " [";
             for (std::size_t i = 0; i < step.rows.size(); ++i) {
-                line += (i ? " " : "") + std::to_string(step.rows[i]);
+                if (i > 0) {
+                    line += ' ';
+                }
+                line += std::to_string(step.rows[i]);
             }
             line += "]";
         }
