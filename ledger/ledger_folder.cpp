@@ -78,19 +78,30 @@ std::string LedgerFolder::save(const Ledger& ledger) {
 }
 
 LedgerFolder::Kept LedgerFolder::keep(const std::string& gamePath) {
-    // The content goes to a name of its own first, since its fingerprint is known only once
-    // it is copied.
-    const std::string incoming = folder() + "store\\incoming";
-    CopyResult copy = files_.copyFile(gamePath, incoming, Fingerprint::Compute);
+    // The content is named by its fingerprint; the copy goes straight to that name through the
+    // platform's own temporary file, so no run shares a name with another.
+    const auto expected = files_.fingerprintFile(gamePath);
+    if (!expected) {
+        return {{}, withReason("Cannot keep \"" + gamePath + "\".", 2)};
+    }
+    const std::string kept = storePath(*expected);
+    if (files_.fileExists(kept)) {
+        return {*expected, {}};
+    }
+    files_.removeTemporaries(folder() + "store\\");
+    CopyResult copy = files_.copyFile(gamePath, kept, Fingerprint::Compute);
     if (copy.failed()) {
-        const std::string failed = copy.side == CopyResult::Side::Source ? gamePath : incoming;
+        const std::string failed = copy.side == CopyResult::Side::Source ? gamePath : kept;
         return {{}, withReason("Cannot keep \"" + gamePath + "\": \"" + failed + "\".", copy.error)};
     }
-    const std::string kept = storePath(copy.fingerprint);
-    std::uint32_t error =
-        files_.fileExists(kept) ? files_.removeFile(incoming) : files_.moveFile(incoming, kept);
-    if (error != 0) {
-        return {{}, withReason("Cannot keep \"" + gamePath + "\": \"" + kept + "\".", error)};
+    if (copy.fingerprint != *expected) {
+        // The file changed between the two reads: the store names what was copied.
+        const std::string actual = storePath(copy.fingerprint);
+        std::uint32_t error =
+            files_.fileExists(actual) ? files_.removeFile(kept) : files_.moveFile(kept, actual);
+        if (error != 0) {
+            return {{}, withReason("Cannot keep \"" + gamePath + "\": \"" + actual + "\".", error)};
+        }
     }
     return {copy.fingerprint, {}};
 }
@@ -196,8 +207,13 @@ RestoreOutcome carryOutRestore(LedgerFolder& folder, const Ledger& before, const
     RestoreOutcome outcome;
     FileSystem& files = folder.files();
     std::set<std::string> failedFiles;
+    std::set<std::string> cleaned;
     for (const RestoreStep& step : plan.steps) {
         const std::string target = folder.gameDir() + step.path;
+        // What ended runs left beside the file goes before this run writes there.
+        if (cleaned.insert(pathKey(folderPart(target))).second) {
+            files.removeTemporaries(folderPart(target));
+        }
         std::uint32_t error = 0;
         if (step.action == RestoreStep::Action::Remove) {
             error = files.fileExists(target) ? files.removeFile(target) : 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <ostream>
 
 namespace obrinex::cli {
@@ -24,6 +25,17 @@ void addWaitOption(CLI::App& command, int& seconds) {
 void addQuietFlag(CLI::App& command, bool& quiet) {
     command.add_flag("--quiet,-q", quiet,
                      "Leave out the step lines and the progress; print the outcome only");
+}
+
+GameFolderLock lockGameFolder(Context& context, FileSystem& files, const std::string& game, LockKind kind,
+                              int seconds) {
+    LockWaiting waiting;
+    waiting.limit = std::chrono::seconds(seconds);
+    waiting.started = [&context, seconds](const std::string& holder) {
+        context.err << "obrinex: waiting for " << (holder.empty() ? "another run" : "process " + holder)
+                    << ", which is changing this game folder (up to " << seconds << " seconds)\n";
+    };
+    return GameFolderLock::take(files, game, kind, waiting);
 }
 
 std::string shownPath(Context& context, const std::string& programPath) {

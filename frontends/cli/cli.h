@@ -5,6 +5,7 @@
 
 #include "frontends/common/json_line.h"
 #include "games/game_finder.h"
+#include "ledger/game_folder_lock.h"
 #include "platform/platform.h"
 
 #include <CLI/CLI.hpp>
@@ -97,6 +98,12 @@ void addJsonFlag(CLI::App& command, bool& json);
 void addWaitOption(CLI::App& command, int& seconds);
 // --quiet of the commands that print a line per step.
 void addQuietFlag(CLI::App& command, bool& quiet);
+
+// The game folder's lock, taken for a command that changes it (exclusive) or reads its log and
+// ledger (shared): waits up to `seconds` for another run, saying once on standard error that it
+// waits and for whom. UsageError never; a lock not taken is for the command to report.
+GameFolderLock lockGameFolder(Context& context, FileSystem& files, const std::string& game, LockKind kind,
+                              int seconds);
 
 // A path of the program as the player knows it (UTF-8).
 std::string shownPath(Context& context, const std::string& programPath);

@@ -239,7 +239,7 @@ int runInstall(Context& context, const InstallOptions& options) {
     request.waiting.limit = std::chrono::seconds(options.wait);
     request.waiting.started = [&](const std::string& holder) {
         context.err << "obrinex: waiting for " << (holder.empty() ? "another run" : "process " + holder)
-                    << ", which is changing this game folder (--wait " << options.wait << ")\n";
+                    << ", which is changing this game folder (up to " << options.wait << " seconds)\n";
     };
     Progress progress(context,
                       options.json || options.quiet ? Progress::Shown::Never : Progress::Shown::OnTerminal);

@@ -129,13 +129,17 @@ int runList(Context& context, const ListOptions& options) {
     if (options.game && !files.directoryExists(game)) {
         context.err << "obrinex: warning: there is no folder " << *options.game << '\n';
     }
+    const GameFolderLock lock = lockGameFolder(context, files, game, LockKind::Shared, 60);
     LedgerFolder folder(files, game);
-    std::string problem;
-    const auto ledger = folder.load(problem);
+    std::string problem =
+        lock.held() ? std::string()
+                    : (lock.status() == GameFolderLock::Status::Busy ? lock.busyText("") : lock.error());
+    const auto ledger = lock.held() ? folder.load(problem) : std::nullopt;
     if (!ledger) {
-        context.err << "obrinex: " << cp1252ToUtf8(problem) << '\n';
+        context.err << "obrinex: " << shownText(context, problem) << '\n';
         if (options.json) {
-            printJson(context.out, Json{{"installations", Json::array()}, {"error", jsonText(problem)}});
+            printJson(context.out,
+                      Json{{"installations", Json::array()}, {"error", shownText(context, problem)}});
         }
         return kProblems;
     }

@@ -20,6 +20,18 @@ int runLog(Context& context, const LogOptions& options) {
     if (options.game && !context.host.files().directoryExists(game)) {
         context.err << "obrinex: warning: there is no folder " << *options.game << '\n';
     }
+    // A run that is writing the log is waited for, so that the rows shown are whole.
+    const GameFolderLock lock = lockGameFolder(context, context.host.files(), game, LockKind::Shared, 60);
+    if (!lock.held()) {
+        context.err << "obrinex: "
+                    << (lock.status() == GameFolderLock::Status::Busy ? lock.busyText("")
+                                                                      : shownText(context, lock.error()))
+                    << '\n';
+        if (options.json) {
+            printJson(context.out, Json{{"rows", Json::array()}});
+        }
+        return kProblems;
+    }
     const ReplacementLog log = readReplacementLog(context.host.files(), game);
     for (const std::string& failure : log.failures) {
         context.err << "obrinex: " << cp1252ToUtf8(failure) << '\n';

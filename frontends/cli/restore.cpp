@@ -1,11 +1,14 @@
 // obrinex restore and obrinex verify: car rows put back as the game had them, from the game
 // folder's ledger, and the game folder compared with it.
+#include "base/errors.h"
 #include "carlog/log_rows.h"
+#include "carlog/replacement.h"
 #include "frontends/cli/cli.h"
 #include "ledger/ledger_folder.h"
 #include "text/cp1252.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <ostream>
 
@@ -20,6 +23,8 @@ struct RestoreOptions {
     bool force = false;
     bool dryRun = false;
     bool json = false;
+    bool quiet = false;
+    int wait = 60;
 };
 
 // The game folder's ledger; status 1 with the reason when it cannot be read.
@@ -27,7 +32,7 @@ std::optional<Ledger> loadLedger(Context& context, LedgerFolder& folder) {
     std::string problem;
     auto ledger = folder.load(problem);
     if (!ledger) {
-        context.err << "obrinex: " << cp1252ToUtf8(problem) << '\n';
+        context.err << "obrinex: " << shownText(context, problem) << '\n';
     }
     return ledger;
 }
@@ -36,13 +41,49 @@ CurrentContent contentsOf(FileSystem& files, const std::string& game) {
     return [&files, game](const std::string& path) { return files.fingerprintFile(game + path); };
 }
 
+// The rows among `rows` that the game folder's log holds a row for.
+std::set<int> rowsInLog(FileSystem& files, const std::string& game, const std::set<int>& rows) {
+    std::set<int> held;
+    for (const ListViewRow& row : readLogOnDisk(files, game).rows) {
+        if (row.subItems.size() >= 2) {
+            for (int wanted : rows) {
+                if (row.subItems[1] == std::to_string(wanted)) {
+                    held.insert(wanted);
+                }
+            }
+        }
+    }
+    return held;
+}
+
 int runRestore(Context& context, const RestoreOptions& options) {
     const std::string game = gameFolderArgument(context, options.game);
     FileSystem& files = context.host.files();
-    LedgerFolder folder(files, game);
-    const auto ledger = loadLedger(context, folder);
-    if (!ledger) {
+    Json failures = Json::array();
+    const auto stopped = [&](const std::string& reason) {
+        context.err << "obrinex: " << reason << '\n';
+        if (options.json) {
+            failures.push_back(Json{{"path", ""}, {"reason", reason}});
+            printJson(context.out, Json{{"plan", Json::array()},
+                                        {"refused", Json::array()},
+                                        {"log", Json::array()},
+                                        {"done", false},
+                                        {"failures", failures}});
+        }
         return kProblems;
+    };
+    // A dry run only reads, and may read beside other readers.
+    const GameFolderLock lock = lockGameFolder(
+        context, files, game, options.dryRun ? LockKind::Shared : LockKind::Exclusive, options.wait);
+    if (!lock.held()) {
+        return stopped(lock.status() == GameFolderLock::Status::Busy ? lock.busyText(". Nothing was restored")
+                                                                     : shownText(context, lock.error()));
+    }
+    LedgerFolder folder(files, game);
+    std::string problem;
+    const auto ledger = folder.load(problem);
+    if (!ledger) {
+        return stopped(shownText(context, problem));
     }
     const std::set<int> held = ledger->rows();
     std::set<int> rows;
@@ -77,46 +118,78 @@ int runRestore(Context& context, const RestoreOptions& options) {
         refused.push_back(Json{{"path", relativeJsonPath(refusal.path)}, {"reason", refusal.reason}});
     }
     bool done = false;
-    std::vector<std::string> failures;
+    std::map<std::string, std::string> failedFiles;
+    std::set<int> leftLog;
+    try {
+        leftLog = rowsInLog(files, game, gone);
+    } catch (const AppError& error) {
+        failures.push_back(Json{{"path", ""}, {"reason", shownText(context, error.text())}});
+    }
     if (!options.dryRun) {
         const RestoreOutcome outcome = carryOutRestore(folder, *ledger, plan);
         for (const RestoreRefusal& failed : outcome.failed) {
-            failures.push_back(relativeJsonPath(failed.path) + ": " + cp1252ToUtf8(failed.reason));
+            failedFiles[failed.path] = shownText(context, failed.reason);
+            failures.push_back(
+                Json{{"path", relativeJsonPath(failed.path)}, {"reason", failedFiles[failed.path]}});
         }
         if (!outcome.ledgerError.empty()) {
-            failures.push_back(cp1252ToUtf8(outcome.ledgerError));
+            failures.push_back(Json{{"path", ""}, {"reason", shownText(context, outcome.ledgerError)}});
         }
         const LogRemoval removal = removeLogRows(files, game, gone);
+        leftLog = std::set<int>(removal.removed.begin(), removal.removed.end());
         if (!removal.error.empty()) {
-            failures.push_back(cp1252ToUtf8(removal.error));
+            failures.push_back(Json{{"path", ""}, {"reason", shownText(context, removal.error)}});
         }
         done = failures.empty();
     }
     Json log = Json::array();
-    for (int row : gone) {
+    for (int row : leftLog) {
         log.push_back(Json{{"row", row}, {"action", "removed"}});
     }
 
     if (options.json) {
-        printJson(context.out, Json{{"plan", steps}, {"refused", refused}, {"log", log}, {"done", done}});
+        printJson(
+            context.out,
+            Json{
+                {"plan", steps}, {"refused", refused}, {"log", log}, {"done", done}, {"failures", failures}});
     } else {
-        for (const RestoreStep& step : plan.steps) {
-            context.out << (step.action == RestoreStep::Action::Remove ? "remove  " : "restore ")
-                        << relativeJsonPath(step.path) << '\n';
+        if (!options.quiet) {
+            for (const RestoreStep& step : plan.steps) {
+                const std::string what =
+                    std::string(step.action == RestoreStep::Action::Remove ? "remove  " : "restore ") +
+                    relativeJsonPath(step.path);
+                auto failed = failedFiles.find(step.path);
+                if (options.dryRun) {
+                    context.out << "would " << what << '\n';
+                } else if (failed != failedFiles.end()) {
+                    context.out << "failed  " << what << ": " << failed->second << '\n';
+                } else {
+                    context.out << "done    " << what << '\n';
+                }
+            }
         }
-        for (int row : gone) {
+        for (int row : leftLog) {
             context.out << (options.dryRun ? "would take row " : "took row ") << row << " out of the log\n";
         }
         if (rows.empty()) {
             context.out << "The ledger holds no installation.\n";
+        } else if (options.dryRun) {
+            context.out << "Dry run: nothing was written.\n";
+        } else if (done && plan.refused.empty()) {
+            context.out << "Restored " << rows.size() << (rows.size() == 1 ? " row" : " rows") << ".\n";
+        } else {
+            context.out << "Not restored whole: " << failures.size() << " failed, " << plan.refused.size()
+                        << " left alone.\n";
         }
     }
     for (const RestoreRefusal& refusal : plan.refused) {
         context.err << "obrinex: left alone: " << relativeJsonPath(refusal.path) << " (" << refusal.reason
                     << "; --force puts it back all the same)\n";
     }
-    for (const std::string& failure : failures) {
-        context.err << "obrinex: failed: " << failure << '\n';
+    for (const auto& failure : failures) {
+        const std::string path = failure["path"].get<std::string>();
+        context.err << "obrinex: failed: " << (path.empty() ? "" : path + ": ")
+                    << failure["reason"].get<std::string>() << '\n';
     }
     return plan.refused.empty() && failures.empty() ? kDone : kProblems;
 }
@@ -129,6 +202,14 @@ struct VerifyOptions {
 int runVerify(Context& context, const VerifyOptions& options) {
     const std::string game = gameFolderArgument(context, options.game);
     FileSystem& files = context.host.files();
+    const GameFolderLock lock = lockGameFolder(context, files, game, LockKind::Shared, 60);
+    if (!lock.held()) {
+        context.err << "obrinex: "
+                    << (lock.status() == GameFolderLock::Status::Busy ? lock.busyText("")
+                                                                      : shownText(context, lock.error()))
+                    << '\n';
+        return kProblems;
+    }
     LedgerFolder folder(files, game);
     const auto ledger = loadLedger(context, folder);
     if (!ledger) {
@@ -174,6 +255,8 @@ Command addRestoreCommand(CLI::App& app, Context& context) {
     command->add_flag("--force", options->force,
                       "Put back files that were changed since Obrinex wrote them, too");
     command->add_flag("--dry-run", options->dryRun, "Work the restore out and print it; write nothing");
+    addWaitOption(*command, options->wait);
+    addQuietFlag(*command, options->quiet);
     addJsonFlag(*command, options->json);
     command->footer(
         "Exit status 0 when done, 1 when a file was left alone or failed, 2 for a row the ledger\n"
@@ -181,11 +264,20 @@ Command addRestoreCommand(CLI::App& app, Context& context) {
         "Examples:\n"
         "  obrinex restore --car 5 --dry-run     what putting row 5 back would change\n"
         "  obrinex restore --all                 the game's files as it shipped them\n");
-    return {command, [&context, options, cars, all] {
+    return {command,
+            [&context, options, cars, all] {
                 if (cars->count() == 0 && all->count() == 0) {
                     throw UsageError{"give the rows to put back with --car ROW, or --all"};
                 }
                 return runRestore(context, *options);
+            },
+            [options] { return options->json; },
+            [](const std::string& reason) {
+                return Json{{"plan", Json::array()},
+                            {"refused", Json::array()},
+                            {"log", Json::array()},
+                            {"done", false},
+                            {"failures", Json::array({Json{{"path", ""}, {"reason", reason}}})}};
             }};
 }
 
