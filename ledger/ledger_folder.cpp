@@ -207,13 +207,17 @@ RestoreOutcome carryOutRestore(LedgerFolder& folder, const Ledger& before, const
     RestoreOutcome outcome;
     FileSystem& files = folder.files();
     std::set<std::string> failedFiles;
+    // What ended runs left beside the files the installations wrote goes first, also where a
+    // killed run never got as far as changing a file.
     std::set<std::string> cleaned;
+    for (const LedgerLayer& layer : before.layers) {
+        const std::string at = folderPart(folder.gameDir() + layer.path);
+        if (cleaned.insert(pathKey(at)).second) {
+            files.removeTemporaries(at);
+        }
+    }
     for (const RestoreStep& step : plan.steps) {
         const std::string target = folder.gameDir() + step.path;
-        // What ended runs left beside the file goes before this run writes there.
-        if (cleaned.insert(pathKey(folderPart(target))).second) {
-            files.removeTemporaries(folderPart(target));
-        }
         std::uint32_t error = 0;
         if (step.action == RestoreStep::Action::Remove) {
             error = files.fileExists(target) ? files.removeFile(target) : 0;

@@ -184,15 +184,14 @@ int runInstall(Context& context, const InstallOptions& options) {
 
     Json failures = Json::array();
     const auto finish = [&](const Json& plan, const Json& log, bool done) {
+        for (const auto& failure : failures) {
+            const std::string path = failure["path"].get<std::string>();
+            context.err << "obrinex: failed: " << (path.empty() ? "" : path + ": ")
+                        << failure["reason"].get<std::string>() << '\n';
+        }
         if (options.json) {
             printJson(context.out,
                       Json{{"plan", plan}, {"log", log}, {"done", done}, {"failures", failures}});
-        } else {
-            for (const auto& failure : failures) {
-                const std::string path = failure["path"].get<std::string>();
-                context.err << "obrinex: failed: " << (path.empty() ? "" : path + ": ")
-                            << failure["reason"].get<std::string>() << '\n';
-            }
         }
         return done || options.dryRun ? kDone : kProblems;
     };

@@ -155,6 +155,16 @@ void Driver::runLine(int number, const std::string& utf8Line) {
     } else if (command == "fault") {
         requireArgument();
         faultCommand(rest);
+    } else if (command == "lock-wait") {
+        requireArgument();
+        const long long seconds = parseNumber(rest, "lock-wait");
+        if (seconds < 0) {
+            throw MalformedLine{"lock-wait needs a number of seconds"};
+        }
+        lockWait_ = std::chrono::seconds(seconds);
+        if (app_ && !app_->ended()) {
+            app_->mainWindow().setLockWait(*lockWait_);
+        }
     } else if (command == "start") {
         if (hasArgument) {
             throw MalformedLine{"start takes no argument"};
@@ -295,6 +305,9 @@ void Driver::start() {
         Platform{files_, registry_, boxes_, shell_, executable_, std::chrono::system_clock::now});
     app_ = std::make_unique<Application>(*platform_);
     app_->start();
+    if (lockWait_ && !app_->ended()) {
+        app_->mainWindow().setLockWait(*lockWait_);
+    }
 }
 
 Control& Driver::resolveControl(const std::string& qualifiedName, FormId& form) {

@@ -7,8 +7,10 @@
 #include "frontends/script/scripted_services.h"
 #include "platform/posix/posix_files.h"
 
+#include <chrono>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,9 @@ class Driver {
     ScriptedShell shell_;
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<Application> app_;
+    // How long Finish waits for another run in the game folder (`lock-wait`); the wizard's own
+    // when not set.
+    std::optional<std::chrono::seconds> lockWait_;
     FormId activeForm_ = FormId::Form1;
     bool exitReported_ = false;
     int lineNumber_ = 0;

@@ -667,7 +667,8 @@ LockAttempt PosixFileSystem::tryLockFile(const std::string& path, LockKind kind)
         attempt.error = kAccessDenied;
         return attempt;
     }
-    const int fd = ::open(host->c_str(), exclusive ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(host->c_str(), exclusive ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         attempt.error = errno == ENOENT && !exclusive ? kFileNotFound : windowsErrorFromErrno(errno);
         return attempt;
@@ -691,6 +692,7 @@ LockAttempt PosixFileSystem::tryLockFile(const std::string& path, LockKind kind)
     }
     // A tool that takes a whole-file flock on the lock file is respected too.
     if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        attempt.holder = readHolder(fd);
         ::close(fd);
         return attempt;
     }
