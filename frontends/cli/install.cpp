@@ -21,6 +21,7 @@ namespace {
 
 struct InstallOptions {
     std::string package;
+    std::optional<std::string> packageFolder;
     std::optional<std::string> game;
     std::vector<int> cars;
     std::string language = "deutsch";
@@ -73,7 +74,7 @@ struct LogEntryPlanned {
 };
 
 int runInstall(Context& context, const InstallOptions& options) {
-    const std::string package = packageFolderArgument(context, options.package);
+    const std::string package = packageFolderArgument(context, options.package, options.packageFolder);
     const std::string game = gameFolderArgument(context, options.game);
     FileSystem& files = context.host.files();
 
@@ -268,8 +269,9 @@ Command addInstallCommand(CLI::App& app, Context& context) {
     auto options = std::make_shared<InstallOptions>();
     CLI::App* command = app.add_subcommand(
         "install", "Installs a package over one car or several, as the wizard's Finish does");
-    command->add_option("PACKAGE", options->package, "The package folder (the one that holds setup.ini)")
+    command->add_option("PACKAGE", options->package, "The package folder (the one that holds setup.ini), or an archive file of it")
         ->required();
+    addPackageFolderOption(*command, options->packageFolder);
     addGameOption(*command, options->game);
     command
         ->add_option("--car", options->cars,

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     using namespace obrinex::cli;
     prepareConsole();
     auto host = makeHost();
-    Context context{*host, std::cout, std::cerr};
+    Context context{*host, std::cout, std::cerr, std::nullopt};
 
     CLI::App app("Installs car mod packages into the game Zarvo, without a window.", "obrinex");
     app.set_version_flag("--version", kVersion);
@@ -72,6 +72,15 @@ int main(int argc, char** argv) {
         } catch (const UsageError& error) {
             std::cerr << "obrinex: " << error.message << '\n';
             return kUsage;
+        } catch (const PackageRefused& refused) {
+            if (command.parser->count("--json") > 0 && !refused.json.is_null()) {
+                printJson(std::cout, refused.json);
+            }
+            for (const std::string& problem : refused.problems) {
+                std::cerr << "obrinex: " << problem << '\n';
+            }
+            std::cerr << "obrinex: the package cannot be installed\n";
+            return kProblems;
         }
     }
     return kUsage;

@@ -79,6 +79,17 @@ class Win32Host : public Host {
         return text;
     }
 
+    std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
+                                               const std::optional<std::string>&) override {
+        const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(hostPath).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            // libarchive is not linked into the Windows builds, which stay free of libraries.
+            throw UsageError{hostPath + " is a file: packages in archives need the Linux build of obrinex; "
+                                        "unpack it and give its folder"};
+        }
+        return std::nullopt;
+    }
+
   private:
     Win32FileSystem files_;
     Win32Registry registry_;
