@@ -6,6 +6,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace obrinex {
 
@@ -49,6 +50,19 @@ std::optional<ArchiveKind> kindOfFormat(int format) {
     default:
         return std::nullopt;
     }
+}
+
+// True when the file's last 64 KiB hold the record that ends a ZIP's central directory.
+bool endsWithZipDirectory(const std::string& hostPath) {
+    std::ifstream file(hostPath, std::ios::binary | std::ios::ate);
+    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : 0;
+    const std::streamoff tail = std::min<std::streamoff>(size, 65536 + 22);
+    std::string bytes(static_cast<std::size_t>(tail), '\0');
+    file.seekg(size - tail);
+    if (!file.read(bytes.data(), tail)) {
+        return false;
+    }
+    return bytes.find(std::string("PK\x05\x06", 4)) != std::string::npos;
 }
 
 } // namespace
@@ -170,6 +184,12 @@ ArchiveReader::Opened ArchiveReader::open(const std::string& hostPath) {
     }
     if (!opened.kind) {
         opened.message = "not an archive of a kind obrinex reads";
+        return opened;
+    }
+    // A ZIP cut short loses its central directory at the end, and libarchive then reads the
+    // entries that are left as if they were all.
+    if (*opened.kind == ArchiveKind::Zip && !endsWithZipDirectory(hostPath)) {
+        opened.message = "the ZIP file is cut short (it has no central directory)";
         return opened;
     }
     reader->kind_ = *opened.kind;

@@ -38,6 +38,9 @@ EntryName normalizeEntryName(std::string_view name) {
             if (out.safety == NameSafety::Inside) {
                 out.safety = NameSafety::ParentStep;
             }
+            // Climbing above the root is clamped at the root, as an unpacker that refuses to
+            // leave its folder would do.
+            out.path.resize(out.path.rfind('/') == std::string::npos ? 0 : out.path.rfind('/'));
         } else if (!part.empty() && part != ".") {
             out.path += (out.path.empty() ? "" : "/") + std::string(part);
         }
