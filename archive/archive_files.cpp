@@ -53,15 +53,14 @@ ArchiveFileSystem::ArchiveFileSystem(FileSystem& inner, ArchiveReader& archive, 
 }
 
 std::optional<std::string> ArchiveFileSystem::inside(const std::string& path) const {
-    const std::size_t base = folderText_.size() - 1; // without the closing separator
-    if (path.size() < base || !equalNoCase(std::string_view(path).substr(0, base), 
-                                           std::string_view(folderText_).substr(0, base))) {
+    // The folder text without its separator is the archive file itself, which is the host's,
+    // and a name that only begins like the archive's is another file beside it.
+    const std::size_t base = folderText_.size() - 1;
+    if (path.size() <= base || !isSeparator(path[base]) ||
+        !equalNoCase(std::string_view(path).substr(0, base), std::string_view(folderText_).substr(0, base))) {
         return std::nullopt;
     }
-    if (path.size() > base && !isSeparator(path[base])) {
-        return std::nullopt; // another file beside the archive, whose name only begins alike
-    }
-    const EntryName name = normalizeEntryName(std::string_view(path).substr(std::min(path.size(), base + 1)));
+    const EntryName name = normalizeEntryName(std::string_view(path).substr(base + 1));
     if (name.safety != NameSafety::Inside) {
         return std::string("\x01"); // a path that leaves the package names nothing in it
     }
