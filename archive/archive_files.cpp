@@ -133,7 +133,8 @@ std::vector<char> ArchiveFileSystem::driveLetters() {
     return inner_.driveLetters();
 }
 
-std::uint32_t ArchiveFileSystem::readFile(const std::string& path, std::string& content, FileSharing sharing) {
+std::uint32_t ArchiveFileSystem::readFile(const std::string& path, std::string& content,
+                                          FileSharing sharing) {
     content.clear();
     auto key = inside(path);
     if (!key) {

@@ -231,7 +231,8 @@ class ArchiveReader::EntryStream : public ByteSource {
         const std::uint64_t limit = declared_ ? *declared_ : kUndeclaredSizeLimit;
         // One byte more than is left tells an entry that runs on from one that ends.
         const std::uint64_t wanted = std::min<std::uint64_t>(size, limit - read_ + 1);
-        const la_ssize_t got = archive_read_data(reader_.handle_.get(), buffer, static_cast<std::size_t>(wanted));
+        const la_ssize_t got =
+            archive_read_data(reader_.handle_.get(), buffer, static_cast<std::size_t>(wanted));
         if (got < 0) {
             return fail(error);
         }

@@ -81,9 +81,10 @@ PackageFolders findPackageFolders(const std::vector<std::string>& filePaths) {
         return order != 0 ? order < 0 : a < b;
     });
     // One folder that holds the descriptor twice in two spellings is still one folder.
-    found.folders.erase(std::unique(found.folders.begin(), found.folders.end(),
-                                    [](const std::string& a, const std::string& b) { return equalNoCase(a, b); }),
-                        found.folders.end());
+    found.folders.erase(
+        std::unique(found.folders.begin(), found.folders.end(),
+                    [](const std::string& a, const std::string& b) { return equalNoCase(a, b); }),
+        found.folders.end());
     return found;
 }
 

@@ -90,7 +90,8 @@ class FileSystem : public FileQueries {
     // Writes a file from a stream with every guarantee of copyFile: the temporary file beside
     // the target, the fingerprint on the way, the data on the disk before it takes the target's
     // place. A failure of the source is Side::Source, and leaves the target as it was.
-    virtual CopyResult writeStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) = 0;
+    virtual CopyResult writeStream(ByteSource& source, const std::string& target,
+                                   Fingerprint fingerprint) = 0;
     // Puts a file in another's place within one folder tree, replacing it; the error code.
     virtual std::uint32_t moveFile(const std::string& source, const std::string& target) = 0;
     // Deletes one file; the error code (2 when there is none).

@@ -269,7 +269,7 @@ Command addInstallCommand(CLI::App& app, Context& context) {
     auto options = std::make_shared<InstallOptions>();
     CLI::App* command = app.add_subcommand(
         "install", "Installs a package over one car or several, as the wizard's Finish does");
-    command->add_option("PACKAGE", options->package, "The package folder (the one that holds setup.ini), or an archive file of it")
+    command->add_option("PACKAGE", options->package, "The package folder (the one that holds setup.ini)")
         ->required();
     addPackageFolderOption(*command, options->packageFolder);
     addGameOption(*command, options->game);

@@ -70,24 +70,25 @@ int runInspect(Context& context, const InspectOptions& options) {
         for (Language language : report.readme) {
             readme.push_back(std::string(languageKey(language)));
         }
-        printJson(context.out, Json{{"installable", report.installable()},
-                                    {"problems", jsonTexts(report.problems)},
-                                    {"car", jsonText(report.car)},
-                                    {"author", jsonText(report.author)},
-                                    {"email", jsonText(report.email)},
-                                    {"converter", jsonText(report.converter)},
-                                    {"converterEmail", jsonText(report.converterEmail)},
-                                    {"model", jsonText(report.model)},
-                                    {"extraModel", jsonText(report.extraModel)},
-                                    {"maps", jsonTexts(report.maps)},
-                                    {"colours", jsonTexts(report.colours)},
-                                    {"variants", jsonTexts(report.variants)},
-                                    {"sounds", jsonTexts(report.sounds)},
-                                    {"vehiclesBin", report.vehiclesBin},
-                                    {"readme", readme},
-                                    {"warnings", jsonTexts(report.warnings)},
-                                    {"archive", archive && archive->kind ? Json(*archive->kind) : Json()},
-                                    {"packageFolder", archive && archive->folder ? Json(*archive->folder) : Json()}});
+        printJson(context.out,
+                  Json{{"installable", report.installable()},
+                       {"problems", jsonTexts(report.problems)},
+                       {"car", jsonText(report.car)},
+                       {"author", jsonText(report.author)},
+                       {"email", jsonText(report.email)},
+                       {"converter", jsonText(report.converter)},
+                       {"converterEmail", jsonText(report.converterEmail)},
+                       {"model", jsonText(report.model)},
+                       {"extraModel", jsonText(report.extraModel)},
+                       {"maps", jsonTexts(report.maps)},
+                       {"colours", jsonTexts(report.colours)},
+                       {"variants", jsonTexts(report.variants)},
+                       {"sounds", jsonTexts(report.sounds)},
+                       {"vehiclesBin", report.vehiclesBin},
+                       {"readme", readme},
+                       {"warnings", jsonTexts(report.warnings)},
+                       {"archive", archive && archive->kind ? Json(*archive->kind) : Json()},
+                       {"packageFolder", archive && archive->folder ? Json(*archive->folder) : Json()}});
     } else {
         if (archive) {
             context.out << "Archive: " << archive->kind.value_or("unreadable");

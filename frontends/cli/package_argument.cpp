@@ -32,8 +32,8 @@ std::string packageFolderArgument(Context& context, const std::string& hostPath,
                 refused.problems.push_back(cp1252ToUtf8(problem));
                 failures.push_back(Json{{"path", ""}, {"reason", jsonText(problem)}});
             }
-            refused.json = Json{{"plan", Json::array()}, {"log", Json::array()}, {"done", false},
-                                {"failures", failures}};
+            refused.json = Json{
+                {"plan", Json::array()}, {"log", Json::array()}, {"done", false}, {"failures", failures}};
             throw refused;
         }
     }

@@ -380,8 +380,8 @@ CopyResult Win32FileSystem::writeStream(ByteSource& source, const std::string& t
     }
     HANDLE created = INVALID_HANDLE_VALUE;
     auto [temporary, error] = createTemporary(folderOf(*wideTarget), [&](const std::wstring& name) {
-        created =
-            ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        created = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
         return created != INVALID_HANDLE_VALUE ? 0u : lastError();
     });
     if (error != 0) {

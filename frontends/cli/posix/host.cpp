@@ -67,10 +67,11 @@ class PosixHost : public Host {
         }
         if (!opened.reader) {
             const std::string message = utf8ToCp1252(opened.message).value_or("unreadable");
-            result.problems.push_back(opened.kind ? "The archive is damaged: " + message + "."
-                                                  : "The file is no archive that obrinex reads (ZIP, 7z, RAR, "
-                                                    "tar), or a damaged one: " +
-                                                        message + ".");
+            result.problems.push_back(opened.kind
+                                          ? "The archive is damaged: " + message + "."
+                                          : "The file is no archive that obrinex reads (ZIP, 7z, RAR, "
+                                            "tar), or a damaged one: " +
+                                                message + ".");
             return result;
         }
         archive_ = std::move(opened.reader);
@@ -84,9 +85,8 @@ class PosixHost : public Host {
                                std::any_of(archive_->entries().begin(), archive_->entries().end(),
                                            [&](const ArchiveEntry& entry) {
                                                const std::string entryPath = entryKey(entry.name.path);
-                                               return !refusalOf(entry) &&
-                                                      (key.empty() || entryPath == key ||
-                                                       entryPath.starts_with(key + "/"));
+                                               return !refusalOf(entry) && (key.empty() || entryPath == key ||
+                                                                            entryPath.starts_with(key + "/"));
                                            });
             if (!found) {
                 throw UsageError{"the archive " + hostPath + " has no folder " + *packageFolder};
