@@ -42,7 +42,10 @@ EntryName normalizeEntryName(std::string_view name) {
             // leave its folder would do.
             out.path.resize(out.path.rfind('/') == std::string::npos ? 0 : out.path.rfind('/'));
         } else if (!part.empty() && part != ".") {
-            out.path += (out.path.empty() ? "" : "/") + std::string(part);
+            if (!out.path.empty()) {
+                out.path += '/';
+            }
+            out.path.append(part);
         }
         pos = end + 1;
     }
