@@ -213,8 +213,40 @@ bool ArchiveReader::seek(std::size_t position) {
             return false;
         }
         current_ = headersRead_++;
+        if (*current_ < position && kind_ != ArchiveKind::Zip) {
+            keepPassedOver(*current_);
+        }
     }
     return true;
+}
+
+void ArchiveReader::keepPassedOver(std::size_t position) {
+    // A ZIP is read at any entry and needs none of this; the others keep what fits.
+    constexpr std::uint64_t kLargestKept = std::uint64_t{32} << 20;
+    constexpr std::uint64_t kBudget = std::uint64_t{256} << 20;
+    auto entry = std::lower_bound(entries_.begin(), entries_.end(), position,
+                                  [](const ArchiveEntry& e, std::size_t p) { return e.position < p; });
+    if (entry == entries_.end() || entry->position != position || entry->kind != EntryKind::File ||
+        refusalOf(*entry) || !entry->size || *entry->size > kLargestKept ||
+        passedOverBytes_ + *entry->size > kBudget || passedOver_.count(position) != 0) {
+        return;
+    }
+    // One byte more than declared tells an entry that runs on; such an entry is not kept, and
+    // reading it for a copy later names the damage.
+    std::string data(static_cast<std::size_t>(*entry->size) + 1, '\0');
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const la_ssize_t n = archive_read_data(handle_.get(), data.data() + got, data.size() - got);
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    if (got == *entry->size) {
+        data.resize(got);
+        passedOverBytes_ += got;
+        passedOver_.emplace(position, std::move(data));
+    }
 }
 
 // Reads one entry's data and stops, as damage, at the first byte beyond its declared size.
@@ -260,7 +292,29 @@ class ArchiveReader::EntryStream : public ByteSource {
     std::uint64_t read_ = 0;
 };
 
+namespace {
+
+class MemorySource : public ByteSource {
+  public:
+    explicit MemorySource(const std::string& data) : data_(data) {}
+    std::size_t read(char* buffer, std::size_t size, std::uint32_t&) override {
+        const std::size_t count = std::min(size, data_.size() - offset_);
+        std::copy_n(data_.data() + offset_, count, buffer);
+        offset_ += count;
+        return count;
+    }
+
+  private:
+    const std::string& data_;
+    std::size_t offset_ = 0;
+};
+
+} // namespace
+
 std::unique_ptr<ByteSource> ArchiveReader::openEntry(const ArchiveEntry& entry) {
+    if (auto kept = passedOver_.find(entry.position); kept != passedOver_.end() && !refusalOf(entry)) {
+        return std::make_unique<MemorySource>(kept->second);
+    }
     ++generation_;
     std::uint32_t failure = 0;
     if (refusalOf(entry) || entry.kind != EntryKind::File) {

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,7 +86,16 @@ class ArchiveReader {
     std::size_t headersRead_ = 0;
     ArchiveKind kind_ = ArchiveKind::Zip;
     std::vector<ArchiveEntry> entries_;
+    // Keeps the data of the file entry at `position`, whose header was just read, when the
+    // archive can only be read in order and the budget allows.
+    void keepPassedOver(std::size_t position);
+
     std::size_t passes_ = 0;
+    // Files passed over on the way to a later one, in an archive that is read only in order
+    // (tar, 7z, RAR): kept in memory within a budget, so that asking for them next does not
+    // read the archive from its start again.
+    std::map<std::size_t, std::string> passedOver_;
+    std::uint64_t passedOverBytes_ = 0;
     // Counts the streams opened; a stream whose number is not the last one has ended.
     std::uint64_t generation_ = 0;
 };

@@ -76,10 +76,17 @@ class ArchiveFilesTest : public ::testing::Test {
 
     // Writes a ZIP of these entries (a name ending with "/" is a folder; a link's content is its
     // target).
-    std::string zip(const std::vector<std::pair<std::string, std::string>>& entries, mode_t linkAt = 0) {
+    std::string pack(ArchiveKind kind, const std::vector<std::pair<std::string, std::string>>& entries,
+                     mode_t linkAt = 0) {
         const std::string path = root_ + "/pkg.zip";
+        std::filesystem::remove(path);
         struct archive* out = archive_write_new();
-        archive_write_set_format_zip(out);
+        if (kind == ArchiveKind::Zip) {
+            archive_write_set_format_zip(out);
+        } else {
+            archive_write_set_format_pax_restricted(out);
+            archive_write_add_filter_gzip(out);
+        }
         EXPECT_EQ(archive_write_open_filename(out, path.c_str()), ARCHIVE_OK);
         std::size_t index = 0;
         for (const auto& [name, content] : entries) {
@@ -108,45 +115,50 @@ class ArchiveFilesTest : public ::testing::Test {
     PosixFileSystem host_;
 };
 
+// A ZIP is read at any entry, a tar.gz only in order: both must read alike.
 TEST_F(ArchiveFilesTest, ShowsThePackageFolderAsTheHostShowsAFolder) {
-    const std::string path = zip({{"Racer/", ""},
-                                  {"Racer/setup.ini", "descriptor"},
-                                  {"Racer/Maps/b.map", "b"},
-                                  {"Racer/Maps/A.map", "a"},
-                                  {"Racer/Maps/.hidden", "h"},
-                                  {"Racer/models/car.4ds", "/etc/passwd"},
-                                  {"Other/x.map", "x"}},
-                                 5);
-    auto opened = ArchiveReader::open(path);
-    ASSERT_TRUE(opened.reader) << opened.message;
-    EXPECT_EQ(opened.reader->kind(), ArchiveKind::Zip);
-    const std::string folder = "Z:" + root_ + "/pkg.zip\\";
-    ArchiveFileSystem files(host_, *opened.reader, folder, "Racer");
+    for (ArchiveKind kind : {ArchiveKind::Zip, ArchiveKind::Tar}) {
+        SCOPED_TRACE(archiveKindName(kind));
+        const std::string path = pack(kind,
+                                      {{"Racer/", ""},
+                                       {"Racer/setup.ini", "descriptor"},
+                                       {"Racer/Maps/b.map", "b"},
+                                       {"Racer/Maps/A.map", "a"},
+                                       {"Racer/Maps/.hidden", "h"},
+                                       {"Racer/models/car.4ds", "/etc/passwd"},
+                                       {"Other/x.map", "x"}},
+                                      5);
+        auto opened = ArchiveReader::open(path);
+        ASSERT_TRUE(opened.reader) << opened.message;
+        EXPECT_EQ(opened.reader->kind(), kind);
+        const std::string folder = "Z:" + root_ + "/pkg.zip\\";
+        ArchiveFileSystem files(host_, *opened.reader, folder, "Racer");
 
-    EXPECT_EQ(files.listFiles(folder + "maps"), (std::vector<std::string>{"A.map", "b.map"}));
-    EXPECT_EQ(files.listDirectories(folder), (std::vector<std::string>{"Maps"}));
-    EXPECT_TRUE(files.fileExists(folder + "MAPS/a.MAP"));
-    EXPECT_TRUE(files.fileExists(folder + "maps\\.hidden"));
-    EXPECT_FALSE(files.fileExists(folder + "models\\car.4ds")); // a link is never read
-    EXPECT_FALSE(files.fileExists(folder + "..\\Other\\x.map"));
-    EXPECT_TRUE(files.directoryExists(folder));
-    EXPECT_TRUE(files.fileExists("Z:" + path)); // the archive itself is the host's
+        EXPECT_EQ(files.listFiles(folder + "maps"), (std::vector<std::string>{"A.map", "b.map"}));
+        EXPECT_EQ(files.listDirectories(folder), (std::vector<std::string>{"Maps"}));
+        EXPECT_TRUE(files.fileExists(folder + "MAPS/a.MAP"));
+        EXPECT_TRUE(files.fileExists(folder + "maps\\.hidden"));
+        EXPECT_FALSE(files.fileExists(folder + "models\\car.4ds")); // a link is never read
+        EXPECT_FALSE(files.fileExists(folder + "..\\Other\\x.map"));
+        EXPECT_TRUE(files.directoryExists(folder));
+        EXPECT_TRUE(files.fileExists("Z:" + path)); // the archive itself is the host's
 
-    std::string content;
-    EXPECT_EQ(files.readFile(folder + "setup.ini", content), 0u);
-    EXPECT_EQ(content, "descriptor");
-    EXPECT_NE(files.writeFile(folder + "setup.ini", "x"), 0u);
-    EXPECT_NE(files.createDirectory(folder + "new"), 0u);
+        std::string content;
+        EXPECT_EQ(files.readFile(folder + "setup.ini", content), 0u);
+        EXPECT_EQ(content, "descriptor");
+        EXPECT_NE(files.writeFile(folder + "setup.ini", "x"), 0u);
+        EXPECT_NE(files.createDirectory(folder + "new"), 0u);
 
-    // Out of order and twice: the stream archive is read again from its start where it must be.
-    for (const char* name : {"maps\\b.map", "maps\\A.map", "maps\\b.map"}) {
-        const std::string target = "Z:" + root_ + "/copied.map";
-        CopyResult copied = files.copyFile(folder + name, target, Fingerprint::Compute);
-        ASSERT_FALSE(copied.failed()) << name;
-        std::ifstream in(root_ + "/copied.map");
-        const std::string written{std::istreambuf_iterator<char>(in), {}};
-        EXPECT_EQ(written, name[5] == 'b' ? "b" : "a");
-        EXPECT_EQ(copied.fingerprint, fingerprintOf(written));
+        // Out of order and twice: the stream archive is read again from its start where it must be.
+        for (const char* name : {"maps\\b.map", "maps\\A.map", "maps\\b.map", "setup.ini"}) {
+            const std::string target = "Z:" + root_ + "/copied.map";
+            CopyResult copied = files.copyFile(folder + name, target, Fingerprint::Compute);
+            ASSERT_FALSE(copied.failed()) << name;
+            std::ifstream in(root_ + "/copied.map");
+            const std::string written{std::istreambuf_iterator<char>(in), {}};
+            EXPECT_EQ(written, name[0] == 's' ? "descriptor" : name[5] == 'b' ? "b" : "a");
+            EXPECT_EQ(copied.fingerprint, fingerprintOf(written));
+        }
     }
 }
 
