@@ -35,6 +35,8 @@ std::string systemErrorMessage(std::uint32_t code) {
         return "There is not enough space on the disk";
     case 183:
         return "Cannot create a file when that file already exists";
+    case 1392:
+        return "The file or directory is corrupted and unreadable";
     default:
         return "System error " + std::to_string(code);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +65,16 @@ struct LockAttempt {
     bool busy() const { return !lock && error == 0; }
 };
 
+// Bytes that a copy reads in order from somewhere other than a file of the file system (an
+// entry of an archive).
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    // Reads up to `size` bytes into `buffer`: how many, 0 at the end. On a failure `error` gets
+    // the system's error code and the result is 0.
+    virtual std::size_t read(char* buffer, std::size_t size, std::uint32_t& error) = 0;
+};
+
 // Temporary files are named "~obx<process id>-<number>.tmp" in the target's folder.
 inline constexpr const char* kTemporaryPrefix = "~obx";
 
@@ -98,6 +109,11 @@ class FileSystem : public FileQueries {
     CopyResult copyFile(const std::string& source, const std::string& target) {
         return copyFile(source, target, Fingerprint::Skip);
     }
+    // Writes a file from a stream with every guarantee of copyFile: the temporary file beside
+    // the target, the fingerprint on the way, the data on the disk before it takes the target's
+    // place. A failure of the source is Side::Source, and leaves the target as it was.
+    virtual CopyResult writeStream(ByteSource& source, const std::string& target,
+                                   Fingerprint fingerprint) = 0;
     // Puts a file in another's place within one folder tree, replacing it; the error code.
     virtual std::uint32_t moveFile(const std::string& source, const std::string& target) = 0;
     // Deletes one file; the error code (2 when there is none).

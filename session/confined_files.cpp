@@ -81,6 +81,14 @@ CopyResult ConfinedFileSystem::copyFile(const std::string& source, const std::st
     return files_.copyFile(source, target, fingerprint);
 }
 
+CopyResult ConfinedFileSystem::writeStream(ByteSource& source, const std::string& target,
+                                           Fingerprint fingerprint) {
+    if (!writable(target)) {
+        return {kAccessDenied, CopyResult::Side::Target};
+    }
+    return files_.writeStream(source, target, fingerprint);
+}
+
 std::uint32_t ConfinedFileSystem::moveFile(const std::string& source, const std::string& target) {
     return writable(source) && writable(target) ? files_.moveFile(source, target) : kAccessDenied;
 }

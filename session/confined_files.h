@@ -29,6 +29,7 @@ class ConfinedFileSystem : public FileSystem {
     std::uint32_t createDirectory(const std::string& path) override;
     CopyResult copyFile(const std::string& source, const std::string& target,
                         Fingerprint fingerprint) override;
+    CopyResult writeStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) override;
     std::uint32_t moveFile(const std::string& source, const std::string& target) override;
     std::uint32_t removeFile(const std::string& path) override;
     std::optional<std::uint64_t> fileSize(const std::string& path) override;

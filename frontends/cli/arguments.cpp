@@ -1,5 +1,5 @@
-// What several commands share: the --json flag and its printer, and the package and game
-// folders given on the command line.
+// What several commands share: the --json flag and its printer, and the game folder given on
+// the command line (the package is package_argument.cpp's).
 #include "frontends/cli/cli.h"
 
 #include <algorithm>
@@ -70,14 +70,6 @@ void printJson(std::ostream& out, const Json& value) {
 std::string relativeJsonPath(std::string relative) {
     std::replace(relative.begin(), relative.end(), '\\', '/');
     return cp1252ToUtf8(relative);
-}
-
-std::string packageFolderArgument(Context& context, const std::string& hostPath) {
-    auto folder = context.host.programFolder(hostPath);
-    if (!folder) {
-        throw UsageError{"the package folder " + hostPath + " has a name that the program cannot spell"};
-    }
-    return *folder;
 }
 
 void addGameOption(CLI::App& command, std::optional<std::string>& game) {

@@ -7,6 +7,7 @@
 #include "games/game_finder.h"
 #include "ledger/game_folder_lock.h"
 #include "platform/platform.h"
+#include "session/package_report.h"
 
 #include <CLI/CLI.hpp>
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace obrinex::cli {
@@ -28,6 +30,24 @@ inline constexpr int kUsage = 2;
 // one line on standard error, status 2, nothing changed.
 struct UsageError {
     std::string message; // UTF-8
+};
+
+// A package given as an archive file: what the host found in it.
+struct ArchivedPackage {
+    std::optional<std::string> kind;   // "zip", "7z", "rar", "tar"; nothing when it cannot be read
+    std::optional<std::string> folder; // the package's folder inside, UTF-8, "/" between names, ""
+                                       // for the root; nothing when there is none to take
+    std::vector<std::string> problems; // Windows-1252: why there is none, or why it cannot be read
+    // Files below the package's folder that are never read, with why (Windows-1252; "\" between
+    // names, and a phrase such as "is a symbolic link in the archive").
+    std::vector<std::pair<std::string, std::string>> refused;
+};
+
+// A package that the command cannot go on with: its problems go to standard error, the status
+// is 1, and `json` (when not null) is what --json prints.
+struct PackageRefused {
+    std::vector<std::string> problems; // UTF-8
+    Json json;
 };
 
 // What differs between Linux and Windows; frontends/cli/posix and frontends/cli/win32.
@@ -46,6 +66,12 @@ class Host {
     virtual std::string shownPath(const std::string& programPath) = 0;
     // Whether standard error goes to a terminal, where progress can be drawn in place.
     virtual bool errorIsTerminal() = 0;
+    // Opens `hostPath` as an archive when it names a file rather than a folder, and from then on
+    // files() shows the package inside it below programFolder(hostPath); nothing for anything
+    // else. `packageFolder` chooses the folder inside. UsageError when this host reads no
+    // archives or the archive has no such folder.
+    virtual std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
+                                                       const std::optional<std::string>& packageFolder) = 0;
 };
 
 std::unique_ptr<Host> makeHost();
@@ -58,6 +84,8 @@ struct Context {
     Host& host;
     std::ostream& out;
     std::ostream& err;
+    // The archive the package argument named, once packageFolderArgument has read it.
+    std::optional<ArchivedPackage> archive;
 };
 
 // A command: its sub-command of the parser, and what runs it once parsed (the exit status).
@@ -118,8 +146,21 @@ void printJson(std::ostream& out, const Json& value);
 // names, UTF-8.
 std::string relativeJsonPath(std::string relative);
 
-// The package folder given on the command line, as the program's folder text.
-std::string packageFolderArgument(Context& context, const std::string& hostPath);
+enum class PackageUse { Inspect, Install };
+
+// The package given on the command line (a folder, or an archive and `packageFolder` inside it),
+// as the program's folder text. For an installation, an archive whose package cannot be
+// installed for a reason of the archive's own (damaged, several packages, a named file only
+// there as a link) stops here with PackageRefused, before anything is written.
+std::string packageFolderArgument(Context& context, const std::string& hostPath,
+                                  const std::optional<std::string>& packageFolder = std::nullopt,
+                                  PackageUse use = PackageUse::Install);
+// Adds --package-folder PATH to a command.
+void addPackageFolderOption(CLI::App& command, std::optional<std::string>& packageFolder);
+// inspectPackage over the package that packageFolderArgument gave, with the archive's own
+// problems among the others; `archiveProblems` gets those alone.
+PackageReport inspectPackageArgument(Context& context, const std::string& folder,
+                                     std::vector<std::string>* archiveProblems = nullptr);
 
 // The game folder of a command: `--game DIR` when given, else the one existing folder that
 // the host's registry records name. UsageError when there is none or more than one.

@@ -27,6 +27,7 @@ namespace {
 
 struct InstallOptions {
     std::string package;
+    std::optional<std::string> packageFolder;
     std::optional<std::string> game;
     std::vector<int> cars;
     std::string language = "deutsch";
@@ -146,7 +147,7 @@ Json logJson(const std::vector<RecordedRow>& rows) {
 }
 
 int runInstall(Context& context, const InstallOptions& options) {
-    const std::string package = packageFolderArgument(context, options.package);
+    const std::string package = packageFolderArgument(context, options.package, options.packageFolder);
     const std::string game = gameFolderArgument(context, options.game);
     // The run reads only the package and the game folder, and writes only into the game folder.
     ConfinedFileSystem confined(context.host.files(), package, game);
@@ -337,6 +338,7 @@ Command addInstallCommand(CLI::App& app, Context& context) {
         "install", "Installs a package over one car or several, as the wizard's Finish does");
     command->add_option("PACKAGE", options->package, "The package folder (the one that holds setup.ini)")
         ->required();
+    addPackageFolderOption(*command, options->packageFolder);
     addGameOption(*command, options->game);
     command
         ->add_option("--car", options->cars,

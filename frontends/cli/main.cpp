@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     using namespace obrinex::cli;
     prepareConsole();
     auto host = makeHost();
-    Context context{*host, std::cout, std::cerr};
+    Context context{*host, std::cout, std::cerr, std::nullopt};
 
     CLI::App app;
     std::vector<Command> commands = addProgram(app, context);
@@ -64,6 +64,15 @@ int main(int argc, char** argv) {
                 printJson(std::cout, command.failureJson(error.message));
             }
             return kUsage;
+        } catch (const PackageRefused& refused) {
+            if (command.parser->count("--json") > 0 && !refused.json.is_null()) {
+                printJson(std::cout, refused.json);
+            }
+            for (const std::string& problem : refused.problems) {
+                std::cerr << "obrinex: " << problem << '\n';
+            }
+            std::cerr << "obrinex: the package cannot be installed\n";
+            return kProblems;
         }
     }
     return kUsage;

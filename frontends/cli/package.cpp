@@ -11,6 +11,7 @@ namespace {
 
 struct InspectOptions {
     std::string package;
+    std::optional<std::string> packageFolder;
     bool json = false;
 };
 
@@ -57,8 +58,10 @@ void printText(std::ostream& out, const PackageReport& report) {
 }
 
 int runInspect(Context& context, const InspectOptions& options) {
-    const std::string folder = packageFolderArgument(context, options.package);
-    const PackageReport report = inspectPackage(context.host.files(), folder);
+    const std::string folder =
+        packageFolderArgument(context, options.package, options.packageFolder, PackageUse::Inspect);
+    const PackageReport report = inspectPackageArgument(context, folder);
+    const auto& archive = context.archive;
     for (const std::string& warning : report.warnings) {
         context.err << "obrinex: warning: " << cp1252ToUtf8(warning) << '\n';
     }
@@ -67,23 +70,34 @@ int runInspect(Context& context, const InspectOptions& options) {
         for (Language language : report.readme) {
             readme.push_back(std::string(languageKey(language)));
         }
-        printJson(context.out, Json{{"installable", report.installable()},
-                                    {"problems", jsonTexts(report.problems)},
-                                    {"car", jsonText(report.car)},
-                                    {"author", jsonText(report.author)},
-                                    {"email", jsonText(report.email)},
-                                    {"converter", jsonText(report.converter)},
-                                    {"converterEmail", jsonText(report.converterEmail)},
-                                    {"model", jsonText(report.model)},
-                                    {"extraModel", jsonText(report.extraModel)},
-                                    {"maps", jsonTexts(report.maps)},
-                                    {"colours", jsonTexts(report.colours)},
-                                    {"variants", jsonTexts(report.variants)},
-                                    {"sounds", jsonTexts(report.sounds)},
-                                    {"vehiclesBin", report.vehiclesBin},
-                                    {"readme", readme},
-                                    {"warnings", jsonTexts(report.warnings)}});
+        printJson(context.out,
+                  Json{{"installable", report.installable()},
+                       {"problems", jsonTexts(report.problems)},
+                       {"car", jsonText(report.car)},
+                       {"author", jsonText(report.author)},
+                       {"email", jsonText(report.email)},
+                       {"converter", jsonText(report.converter)},
+                       {"converterEmail", jsonText(report.converterEmail)},
+                       {"model", jsonText(report.model)},
+                       {"extraModel", jsonText(report.extraModel)},
+                       {"maps", jsonTexts(report.maps)},
+                       {"colours", jsonTexts(report.colours)},
+                       {"variants", jsonTexts(report.variants)},
+                       {"sounds", jsonTexts(report.sounds)},
+                       {"vehiclesBin", report.vehiclesBin},
+                       {"readme", readme},
+                       {"warnings", jsonTexts(report.warnings)},
+                       {"archive", archive && archive->kind ? Json(*archive->kind) : Json()},
+                       {"packageFolder", archive && archive->folder ? Json(*archive->folder) : Json()}});
     } else {
+        if (archive) {
+            context.out << "Archive: " << archive->kind.value_or("unreadable");
+            if (archive->folder) {
+                context.out << ", package folder "
+                            << (archive->folder->empty() ? "at its root" : *archive->folder);
+            }
+            context.out << '\n';
+        }
         printText(context.out, report);
     }
     return report.installable() ? kDone : kProblems;
@@ -96,13 +110,18 @@ Command addInspectCommand(CLI::App& app, Context& context) {
     CLI::App* command = app.add_subcommand(
         "inspect",
         "Reads a package folder as the wizard's start-up does and says whether it can be installed");
-    command->add_option("PACKAGE", options->package, "The package folder (the one that holds setup.ini)")
+    command
+        ->add_option("PACKAGE", options->package,
+                     "The package folder (the one that holds setup.ini), or an archive file of it "
+                     "(ZIP, 7z, RAR, tar)")
         ->required()
-        ->type_name("DIR");
+        ->type_name("PACKAGE");
+    addPackageFolderOption(*command, options->packageFolder);
     addJsonFlag(*command, options->json);
     command->footer(
         "Exit status 0 when the package can be installed, 1 when not (the problems are listed).\n\n"
-        "Example:\n  obrinex inspect ~/Downloads/racer     the car, its files, and whether it installs");
+        "Example:\n  obrinex inspect ~/Downloads/racer.zip   the car, its files, and whether it installs\n"
+        "                                         (the same for the package's folder)");
     return {command, [&context, options] { return runInspect(context, *options); }};
 }
 

@@ -505,6 +505,51 @@ CopyResult PosixFileSystem::copyFile(const std::string& source, const std::strin
     return result;
 }
 
+CopyResult PosixFileSystem::writeStream(ByteSource& source, const std::string& target,
+                                        Fingerprint fingerprint) {
+    using Side = CopyResult::Side;
+    auto hostTarget = hostPath(target);
+    if (!hostTarget || endsWithSeparator(target) || hostTarget->empty()) {
+        return {kPathNotFound, Side::Target};
+    }
+    if (writeRefused(*hostTarget) || isDirectory(*hostTarget)) {
+        return {kAccessDenied, Side::Target};
+    }
+    Temporary temporary = createTemporary(hostFolderOf(*hostTarget));
+    if (temporary.fd < 0) {
+        return {openError(temporary.error), Side::Target};
+    }
+    Fingerprinter hash;
+    static thread_local std::vector<char> buffer(std::size_t{1} << 20);
+    CopyResult result;
+    for (;;) {
+        std::uint32_t error = 0;
+        const std::size_t got = source.read(buffer.data(), buffer.size(), error);
+        if (error != 0) {
+            result = {error, Side::Source};
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (fingerprint == Fingerprint::Compute) {
+            hash.add(buffer.data(), got);
+        }
+        if (auto written = writeChunk(temporary.fd, buffer.data(), got)) {
+            result = {written, Side::Target};
+            break;
+        }
+    }
+    std::uint32_t committed = commitTemporary(temporary, result.error, *hostTarget);
+    if (!result.failed() && committed != 0) {
+        result = {committed, Side::Target};
+    }
+    if (!result.failed() && fingerprint == Fingerprint::Compute) {
+        result.fingerprint = hash.hex();
+    }
+    return result;
+}
+
 std::uint32_t PosixFileSystem::moveFile(const std::string& source, const std::string& target) {
     auto hostSource = hostPath(source);
     auto hostTarget = hostPath(target);

@@ -45,6 +45,7 @@ class PosixFileSystem : public FileSystem {
     using FileSystem::copyFile;
     CopyResult copyFile(const std::string& source, const std::string& target,
                         Fingerprint fingerprint) override;
+    CopyResult writeStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) override;
     std::uint32_t moveFile(const std::string& source, const std::string& target) override;
     std::uint32_t removeFile(const std::string& path) override;
     std::optional<std::uint64_t> fileSize(const std::string& path) override;

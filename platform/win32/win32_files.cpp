@@ -371,6 +371,62 @@ CopyResult Win32FileSystem::copyFile(const std::string& source, const std::strin
     return done;
 }
 
+CopyResult Win32FileSystem::writeStream(ByteSource& source, const std::string& target,
+                                        Fingerprint fingerprint) {
+    using Side = CopyResult::Side;
+    auto wideTarget = toWidePath(target);
+    if (!wideTarget || wideTarget->empty()) {
+        return {ERROR_INVALID_NAME, Side::Target};
+    }
+    HANDLE created = INVALID_HANDLE_VALUE;
+    auto [temporary, error] = createTemporary(folderOf(*wideTarget), [&](const std::wstring& name) {
+        created = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+        return created != INVALID_HANDLE_VALUE ? 0u : lastError();
+    });
+    if (error != 0) {
+        return {error, Side::Target};
+    }
+    UniqueHandle out(created);
+    Fingerprinter hash;
+    static std::vector<char> buffer(std::size_t{1} << 20);
+    CopyResult result;
+    for (;;) {
+        std::uint32_t failed = 0;
+        const std::size_t got = source.read(buffer.data(), buffer.size(), failed);
+        if (failed != 0) {
+            result = {failed, Side::Source};
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (fingerprint == Fingerprint::Compute) {
+            hash.add(buffer.data(), got);
+        }
+        if (auto written = writeAll(out.get(), std::string_view(buffer.data(), got))) {
+            result = {written, Side::Target};
+            break;
+        }
+    }
+    // The data must be on the disk before the move makes it the only copy.
+    if (!result.failed() && !::FlushFileBuffers(out.get())) {
+        result = {lastError(), Side::Target};
+    }
+    out.close();
+    if (result.failed()) {
+        removeTemporary(temporary);
+        return result;
+    }
+    if (auto moved = moveIntoPlace(temporary, *wideTarget)) {
+        return {moved, Side::Target};
+    }
+    if (fingerprint == Fingerprint::Compute) {
+        result.fingerprint = hash.hex();
+    }
+    return result;
+}
+
 std::uint32_t Win32FileSystem::moveFile(const std::string& source, const std::string& target) {
     auto wideSource = toWidePath(source);
     auto wideTarget = toWidePath(target);

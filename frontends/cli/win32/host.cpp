@@ -84,6 +84,15 @@ class Win32Host : public Host {
     bool errorIsTerminal() override {
         DWORD mode = 0;
         return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
+                                               const std::optional<std::string>&) override {
+        const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(hostPath).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            // libarchive is not linked into the Windows builds, which stay free of libraries.
+            throw UsageError{hostPath + " is a file: packages in archives need the Linux build of obrinex; "
+                                        "unpack it and give its folder"};
+        }
+        return std::nullopt;
     }
 
   private:

@@ -1,0 +1,280 @@
+#include "archive/archive_files.h"
+
+#include "platform/fingerprint.h"
+#include "text/cp1252.h"
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+
+namespace obrinex {
+
+namespace {
+
+constexpr std::uint32_t kFileNotFound = 2;
+constexpr std::uint32_t kAccessDenied = 5;
+
+// Files up to this size keep their content after a whole read.
+constexpr std::size_t kKeptFileSize = std::size_t{1} << 20;
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+} // namespace
+
+ArchiveFileSystem::ArchiveFileSystem(FileSystem& inner, ArchiveReader& archive, std::string folderText,
+                                     std::string packageFolder)
+    : inner_(inner), archive_(archive), folderText_(std::move(folderText)),
+      packageKey_(entryKey(packageFolder)) {
+    // A name that any entry is refused under stays unreadable, whatever plain entry of that
+    // name comes before or after it.
+    std::set<std::string> refused;
+    for (const ArchiveEntry& entry : archive_.entries()) {
+        if (refusalOf(entry)) {
+            refused.insert(entryKey(entry.name.path));
+        }
+    }
+    for (const ArchiveEntry& entry : archive_.entries()) {
+        const std::string key = entryKey(entry.name.path);
+        if (refusalOf(entry) || refused.count(key) != 0) {
+            continue;
+        }
+        if (entry.kind == EntryKind::File) {
+            files_[key] = &entry;
+        }
+        // The folders on the way, and a folder entry itself.
+        std::string path = entry.kind == EntryKind::Directory ? entry.name.path : parentOf(entry.name.path);
+        while (!path.empty()) {
+            folders_.emplace(entryKey(path), path);
+            path = parentOf(path);
+        }
+    }
+}
+
+std::optional<std::string> ArchiveFileSystem::inside(const std::string& path) const {
+    // The folder text without its separator is the archive file itself, which is the host's,
+    // and a name that only begins like the archive's is another file beside it.
+    const std::size_t base = folderText_.size() - 1;
+    if (path.size() <= base || !isSeparator(path[base]) ||
+        !equalNoCase(std::string_view(path).substr(0, base), std::string_view(folderText_).substr(0, base))) {
+        return std::nullopt;
+    }
+    const EntryName name = normalizeEntryName(std::string_view(path).substr(base + 1));
+    if (name.safety != NameSafety::Inside) {
+        return std::string("\x01"); // a path that leaves the package names nothing in it
+    }
+    const std::string key = entryKey(name.path);
+    return packageKey_.empty() ? key : key.empty() ? packageKey_ : packageKey_ + "/" + key;
+}
+
+const ArchiveEntry* ArchiveFileSystem::file(const std::string& key) const {
+    auto found = files_.find(key);
+    return found == files_.end() ? nullptr : found->second;
+}
+
+bool ArchiveFileSystem::fileExists(const std::string& path) {
+    auto key = inside(path);
+    if (!key) {
+        return inner_.fileExists(path);
+    }
+    return !isSeparator(path.back()) && file(*key) != nullptr;
+}
+
+bool ArchiveFileSystem::directoryExists(const std::string& path) {
+    auto key = inside(path);
+    if (!key) {
+        return inner_.directoryExists(path);
+    }
+    return key->empty() || folders_.count(*key) != 0;
+}
+
+std::vector<std::string> ArchiveFileSystem::children(const std::string& folderKey, EntryKind kind) const {
+    std::vector<std::string> names;
+    if (!folderKey.empty() && folders_.count(folderKey) == 0) {
+        return names;
+    }
+    auto add = [&](const std::string& key, const std::string& spelled) {
+        if (parentOf(key) == folderKey) {
+            std::string name = lastNameOf(spelled);
+            // Hidden files are not listed, as on the host.
+            if (!name.empty() && name[0] != '.') {
+                names.push_back(std::move(name));
+            }
+        }
+    };
+    if (kind == EntryKind::File) {
+        for (const auto& [key, entry] : files_) {
+            add(key, entry->name.path);
+        }
+    } else {
+        for (const auto& [key, spelled] : folders_) {
+            add(key, spelled);
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        int order = compareNoCase(a, b);
+        return order != 0 ? order < 0 : a < b;
+    });
+    return names;
+}
+
+std::vector<std::string> ArchiveFileSystem::listFiles(const std::string& folder) {
+    auto key = inside(folder);
+    return key ? children(*key, EntryKind::File) : inner_.listFiles(folder);
+}
+
+std::vector<std::string> ArchiveFileSystem::listDirectories(const std::string& folder) {
+    auto key = inside(folder);
+    return key ? children(*key, EntryKind::Directory) : inner_.listDirectories(folder);
+}
+
+std::vector<char> ArchiveFileSystem::driveLetters() {
+    return inner_.driveLetters();
+}
+
+std::uint32_t ArchiveFileSystem::readFile(const std::string& path, std::string& content,
+                                          FileSharing sharing) {
+    content.clear();
+    auto key = inside(path);
+    if (!key) {
+        return inner_.readFile(path, content, sharing);
+    }
+    const ArchiveEntry* entry = file(*key);
+    if (entry == nullptr) {
+        return directoryExists(path) ? kAccessDenied : kFileNotFound;
+    }
+    if (auto kept = read_.find(*key); kept != read_.end()) {
+        content = kept->second;
+        return 0;
+    }
+    auto source = archive_.openEntry(*entry);
+    char buffer[65536];
+    for (;;) {
+        std::uint32_t error = 0;
+        const std::size_t got = source->read(buffer, sizeof buffer, error);
+        if (error != 0) {
+            content.clear();
+            return error;
+        }
+        if (got == 0) {
+            break;
+        }
+        content.append(buffer, got);
+    }
+    if (content.size() <= kKeptFileSize) {
+        read_[*key] = content;
+    }
+    return 0;
+}
+
+std::optional<std::string> ArchiveFileSystem::folderIdentity(const std::string& path) {
+    auto key = inside(path);
+    if (!key) {
+        return inner_.folderIdentity(path);
+    }
+    if (!directoryExists(path)) {
+        return std::nullopt;
+    }
+    return "archive:" + folderText_ + "|" + *key;
+}
+
+std::uint32_t ArchiveFileSystem::createDirectory(const std::string& path) {
+    return inside(path) ? kAccessDenied : inner_.createDirectory(path);
+}
+
+CopyResult ArchiveFileSystem::copyFile(const std::string& source, const std::string& target,
+                                       Fingerprint fingerprint) {
+    if (inside(target)) {
+        return {kAccessDenied, CopyResult::Side::Target};
+    }
+    auto key = inside(source);
+    if (!key) {
+        return inner_.copyFile(source, target, fingerprint);
+    }
+    const ArchiveEntry* entry = file(*key);
+    if (entry == nullptr) {
+        return {kFileNotFound, CopyResult::Side::Source};
+    }
+    auto stream = archive_.openEntry(*entry);
+    return inner_.writeStream(*stream, target, fingerprint);
+}
+
+CopyResult ArchiveFileSystem::writeStream(ByteSource& source, const std::string& target,
+                                          Fingerprint fingerprint) {
+    if (inside(target)) {
+        return {kAccessDenied, CopyResult::Side::Target};
+    }
+    return inner_.writeStream(source, target, fingerprint);
+}
+
+std::uint32_t ArchiveFileSystem::moveFile(const std::string& source, const std::string& target) {
+    return inside(source) || inside(target) ? kAccessDenied : inner_.moveFile(source, target);
+}
+
+std::uint32_t ArchiveFileSystem::removeFile(const std::string& path) {
+    return inside(path) ? kAccessDenied : inner_.removeFile(path);
+}
+
+std::optional<std::string> ArchiveFileSystem::fingerprintFile(const std::string& path) {
+    auto key = inside(path);
+    if (!key) {
+        return inner_.fingerprintFile(path);
+    }
+    const ArchiveEntry* entry = file(*key);
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    auto source = archive_.openEntry(*entry);
+    Fingerprinter hash;
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (;;) {
+        std::uint32_t error = 0;
+        const std::size_t got = source->read(buffer.data(), buffer.size(), error);
+        if (error != 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return hash.hex();
+        }
+        hash.add(buffer.data(), got);
+    }
+}
+
+std::uint32_t ArchiveFileSystem::writeFile(const std::string& path, const std::string& content) {
+    return inside(path) ? kAccessDenied : inner_.writeFile(path, content);
+}
+
+std::uint32_t ArchiveFileSystem::syncFolders(const std::vector<std::string>& folders) {
+    std::vector<std::string> outside;
+    std::copy_if(folders.begin(), folders.end(), std::back_inserter(outside),
+                 [this](const std::string& folder) { return !inside(folder); });
+    return inner_.syncFolders(outside);
+}
+
+void ArchiveFileSystem::removeTemporaries(const std::string& folder) {
+    if (!inside(folder)) {
+        inner_.removeTemporaries(folder);
+    }
+}
+
+std::optional<std::uint64_t> ArchiveFileSystem::fileSize(const std::string& path) {
+    auto key = inside(path);
+    if (!key) {
+        return inner_.fileSize(path);
+    }
+    const ArchiveEntry* entry = file(*key);
+    return entry != nullptr && entry->size ? std::optional<std::uint64_t>(*entry->size) : std::nullopt;
+}
+
+LockAttempt ArchiveFileSystem::tryLockFile(const std::string& path, LockKind kind) {
+    if (!inside(path)) {
+        return inner_.tryLockFile(path, kind);
+    }
+    // Nothing inside an archive is ever written, so nothing there needs a lock.
+    LockAttempt refused;
+    refused.error = 5;
+    return refused;
+}
+
+} // namespace obrinex

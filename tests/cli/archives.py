@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""obrinex with packages in archives: a rich package packed as ZIP, tar.gz, tar.xz, tar.zst and 7z,
+at the root and inside a folder, installs byte for byte as the same package unpacked (game files,
+log and ledger, and the JSON plan); inspect says the same plus the archive's kind and folder.
+Hostile and damaged archives write nothing into the game folder, and no run writes anywhere
+but there: HOME, TMPDIR and the working folder are empty folders that must stay empty.
+
+Usage: tests/cli/archives.py [PATH-TO-obrinex]   (default: build/bin/obrinex)
+"""
+import io, json, os, re, shutil, struct, subprocess, sys, tarfile, tempfile, zipfile
+
+cli = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/obrinex")
+failures, passed = [], 0
+
+
+def check(name, condition, detail=""):
+    global passed
+    if condition:
+        passed += 1
+    else:
+        failures.append(f"{name}: {detail}")
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def snapshot(root):
+    """The files below root with their bytes; the times the ledger records of its installations
+    are blanked, since two runs never start in the same second."""
+    out = {}
+    for folder, _, files in os.walk(root):
+        for name in files:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                data = f.read()
+            if name == "ledger.txt":
+                data = re.sub(rb"^(#time \d+) \S+", rb"\1 -", data, flags=re.M)
+            out[os.path.relpath(path, root)] = data
+    return out
+
+
+def obrinex(*args):
+    environ = {k: v for k, v in os.environ.items() if k != "WINEPREFIX"}
+    environ.update(HOME=home, TMPDIR=tmp, LC_ALL="C.UTF-8")
+    p = subprocess.run([cli, *args], capture_output=True, cwd=cwd, env=environ, timeout=60)
+    out = p.stdout.decode("utf-8", "replace")
+    data = json.loads(out) if "--json" in args and out.startswith("{") else None
+    return p.returncode, data, p.stderr.decode("utf-8", "replace")
+
+
+def make_package(folder):
+    """A package with every kind of content the wizard installs."""
+    write(os.path.join(folder, "setup.ini"),
+          b"Racer, Ann, ann@example.com\r\ncar.4ds\r\nextra.4ds\r\na.map\r\nb.map\r\n")
+    files = {"models/car.4ds": b"model " * 300, "models/extra.4ds": b"extra model",
+             "maps/a.map": b"map a " * 100, "maps/b.map": b"map b", "color/rot.map": b"red",
+             "color/blau.map": b"blue", "cars/sport.4ds": b"sport model", "sounds/horn.wav": b"horn",
+             "sounds/0.wav": b"idle", "tables/vehicles.bin": b"vehicle table",
+             "readme.txt": b"[english]\r\n1=Hello\r\n[deutsch]\r\n1=Hallo\r\n"}
+    for name, data in files.items():
+        write(os.path.join(folder, name), data)
+
+
+STOCK = ("models/fordtco03.4ds", "models/fordtco04.4ds", "models/fordtco14.4ds", "models/fordTrun.4ds",
+         "sounds/fordT_0.wav", "sounds/horn11.wav", "maps/stock.bmp", "tables/vehicles.bin")
+
+
+def fresh_game(path):
+    shutil.rmtree(path, ignore_errors=True)
+    for name in STOCK:
+        write(os.path.join(path, name), f"stock {name}".encode())
+    return path
+
+
+def pack(kind, source, target):
+    """Packs the folder `source` (its content at the root of the archive) into `target`."""
+    commands = {
+        "zip": ["zip", "-qr", target, "."],
+        "tar.gz": ["tar", "czf", target, "."],
+        "tar.xz": ["tar", "cJf", target, "."],
+        "tar.zst": ["tar", "--zstd", "-cf", target, "."],
+        "7z": ["7zz", "a", "-bd", "-bso0", target, "."],
+    }
+    subprocess.run(commands[kind], cwd=source, check=True)
+
+
+INSTALLS = (["--car", "5", "--colour", "blau.map", "--variant", "sport.4ds", "--sounds", "--vehicles",
+             "--backup-sounds"], ["--car", "1", "--car", "2", "--car", "3"])
+
+
+def install_all(package, game, extra=()):
+    """Both installations in turn; their JSON outputs."""
+    outputs = []
+    for args in INSTALLS:
+        rc, data, err = obrinex("install", package, "--game", game, "--json", *extra, *args)
+        outputs.append((rc, data, err))
+    return outputs
+
+
+with tempfile.TemporaryDirectory() as root:
+    home, tmp, cwd = (os.path.join(root, n) for n in ("home", "tmp", "cwd"))
+    for folder in (home, tmp, cwd):
+        os.makedirs(folder)
+
+    # The package unpacked, and what installing it from the folder writes.
+    unpacked = os.path.join(root, "unpacked", "Racer")
+    make_package(unpacked)
+    reference_game = fresh_game(os.path.join(root, "reference"))
+    reference = install_all(unpacked, reference_game)
+    check("the unpacked package installs", all(rc == 0 and data and data["done"] for rc, data, _ in reference),
+          f"{reference}")
+    reference_files = snapshot(reference_game)
+    check("the ledger and the log are among the files compared",
+          "carchanger/cars/carlist.sav" in reference_files and "carchanger/obrinex/ledger.txt" in reference_files,
+          f"{sorted(reference_files)}")
+    _, reference_report, _ = obrinex("inspect", unpacked, "--json")
+    check("inspect on a folder: no archive", reference_report and reference_report["archive"] is None and
+          reference_report["packageFolder"] is None, f"{reference_report}")
+
+    archives = os.path.join(root, "archives")
+    os.makedirs(archives)
+    cases = []
+    for kind in ("zip", "tar.gz", "tar.xz", "tar.zst", "7z"):
+        for where, source, folder in (("root", unpacked, ""), ("folder", os.path.dirname(unpacked), "Racer")):
+            path = os.path.join(archives, f"{where}.{kind}")
+            pack(kind, source, path)
+            cases.append((f"{kind} at the {where}", path, kind.split(".")[0], folder))
+    # The name says nothing: a ZIP named .rar, and one without an extension.
+    for name in ("racer.rar", "racer"):
+        shutil.copy(os.path.join(archives, "folder.zip"), os.path.join(archives, name))
+        cases.append((f"a ZIP named {name}", os.path.join(archives, name), "zip", "Racer"))
+
+    game = os.path.join(root, "game")
+    for name, path, kind, folder in cases:
+        before = snapshot(archives)
+        fresh_game(game)
+        results = install_all(path, game)
+        for (rc, data, err), (_, expected, _) in zip(results, reference):
+            check(f"{name}: installs with the folder's plan and log", rc == 0 and data == expected,
+                  f"exit {rc}: {data} {err}")
+        files = snapshot(game)
+        check(f"{name}: the game folder equals the one installed from the folder", files == reference_files,
+              f"differs in {sorted(p for p in set(files) | set(reference_files) if files.get(p) != reference_files.get(p))}")
+        rc, report, err = obrinex("inspect", path, "--json")
+        check(f"{name}: inspect as on the folder, with the archive's kind and folder",
+              rc == 0 and report == {**reference_report, "archive": kind, "packageFolder": folder},
+              f"exit {rc}: {report} {err}")
+        check(f"{name}: the archive is only read", snapshot(archives) == before, "")
+
+    # Two packages in one archive: each named, --package-folder chooses.
+    two = os.path.join(root, "two")
+    make_package(os.path.join(two, "Racer"))
+    make_package(os.path.join(two, "more", "Other"))
+    pack("zip", two, os.path.join(root, "two.zip"))
+    rc, report, _ = obrinex("inspect", os.path.join(root, "two.zip"), "--json")
+    check("several packages: not installable, each named",
+          rc == 1 and report and report["packageFolder"] is None and len(report["problems"]) == 1 and
+          "Racer" in report["problems"][0] and "more/Other" in report["problems"][0], f"exit {rc}: {report}")
+    rc, report, _ = obrinex("inspect", os.path.join(root, "two.zip"), "--package-folder", "more/Other", "--json")
+    check("--package-folder chooses one", rc == 0 and report["packageFolder"] == "more/Other", f"exit {rc}: {report}")
+    fresh_game(game)
+    stock = snapshot(game)
+    rc, data, _ = obrinex("install", os.path.join(root, "two.zip"), "--game", game, "--car", "5", "--json")
+    check("several packages: install refuses with one JSON object", rc == 1 and data and data["done"] is False and
+          data["failures"] and snapshot(game) == stock, f"exit {rc}: {data}")
+    for args in (["--package-folder", "nothere"], ["--package-folder", "../Racer"]):
+        rc, _, err = obrinex("inspect", os.path.join(root, "two.zip"), *args)
+        check(f"a folder the archive lacks: status 2 {args}", rc == 2 and len(err.strip().splitlines()) == 1,
+              f"exit {rc}: {err}")
+    rc, _, err = obrinex("inspect", unpacked, "--package-folder", "Racer")
+    check("--package-folder without an archive: status 2", rc == 2, f"exit {rc}: {err}")
+
+    # Hostile archives. Every one holds setup.ini, a map, and models/car.4ds only as the entry under
+    # test, beside a stray entry that would leave the package.
+    SETUP = b"Racer, Ann, a\r\ncar.4ds\r\n\r\na.map\r\n"
+
+    def zip_with(entries, path):
+        with zipfile.ZipFile(path, "w") as z:
+            for info, data in entries:
+                z.writestr(info, data)
+
+    def zip_entry(name, data, mode=None):
+        info = zipfile.ZipInfo(name)
+        if mode is not None:
+            info.create_system = 3
+            info.external_attr = mode << 16
+        return info, data
+
+    def hostile_zip(name, data=b"model", mode=None):
+        def build(path):
+            zip_with([zip_entry("setup.ini", SETUP), zip_entry("maps/a.map", b"map"),
+                      zip_entry("../escaped.txt", b"out"), zip_entry(name, data, mode)], path)
+        return build
+
+    def hostile_tar(kind, link=""):
+        def build(path):
+            with tarfile.open(path, "w") as t:
+                for name, data in (("setup.ini", SETUP), ("maps/a.map", b"map"), ("../escaped.txt", b"out")):
+                    info = tarfile.TarInfo(name)
+                    info.size = len(data)
+                    t.addfile(info, io.BytesIO(data))
+                info = tarfile.TarInfo("models/car.4ds")
+                info.type, info.linkname = kind, link
+                if kind == tarfile.CHRTYPE:
+                    info.devmajor, info.devminor = 1, 3
+                t.addfile(info)
+        return build
+
+    def encrypted_zip(path):
+        folder = os.path.join(root, "encrypted")
+        write(os.path.join(folder, "models", "car.4ds"), b"model")
+        zip_with([zip_entry("setup.ini", SETUP), zip_entry("maps/a.map", b"map")], path)
+        subprocess.run(["zip", "-q", "-P", "secret", path, "models/car.4ds"], cwd=folder, check=True)
+
+    hostile = (
+        ("a name with ..", hostile_zip("models/../../models/car.4ds"), '".."'),
+        ("an absolute name", hostile_zip("/models/car.4ds"), "absolute"),
+        ("a drive letter", hostile_zip("C:\\models\\car.4ds"), "drive letter"),
+        ("a symbolic link in a ZIP", hostile_zip("models/car.4ds", b"/etc/passwd", 0o120777), "symbolic link"),
+        ("a symbolic link in a tar", hostile_tar(tarfile.SYMTYPE, "/etc/passwd"), "symbolic link"),
+        ("a hard link", hostile_tar(tarfile.LNKTYPE, "maps/a.map"), "hard link"),
+        ("a device", hostile_tar(tarfile.CHRTYPE), "device"),
+        ("an encrypted entry", encrypted_zip, "encrypted"),
+    )
+    for name, build, reason in hostile:
+        path = os.path.join(root, "hostile.zip")
+        if os.path.exists(path):
+            os.remove(path)
+        build(path)
+        rc, report, err = obrinex("inspect", path, "--json")
+        check(f"{name}: inspect names why the model is missing",
+              rc == 1 and report and any("models\\car.4ds" in p and reason in p for p in report["problems"]),
+              f"exit {rc}: {report} {err}")
+        fresh_game(game)
+        stock = snapshot(game)
+        rc, data, err = obrinex("install", path, "--game", game, "--car", "5", "--json")
+        check(f"{name}: install refuses and writes nothing", rc == 1 and data and data["done"] is False and
+              snapshot(game) == stock, f"exit {rc}: {data} {err}")
+        check(f"{name}: nothing escaped", not any("escaped" in f for _, _, fs in os.walk(root) for f in fs), "")
+
+    # Damaged archives: cut short, or with an entry whose declared size lies.
+    def truncated(kind):
+        def build(path):
+            pack(kind, unpacked, path + ".whole")
+            with open(path + ".whole", "rb") as f:
+                whole = f.read()
+            os.remove(path + ".whole")
+            write(path, whole[:len(whole) * 2 // 3])
+        return build
+
+    def lying_size(declared):
+        def build(path):
+            data = bytes(range(256)) * 8
+            zip_with([zip_entry("setup.ini", SETUP), zip_entry("maps/a.map", b"map"),
+                      zip_entry("models/car.4ds", data)], path)
+            with open(path, "rb") as f:
+                raw = bytearray(f.read())
+            # The uncompressed size of the model's local header and its central directory record.
+            local = raw.index(b"PK\x03\x04" + raw[4:4], raw.index(b"models/car.4ds") - 30)
+            struct.pack_into("<I", raw, local + 22, declared)
+            central = raw.index(b"PK\x01\x02", raw.index(b"PK\x01\x02") + 1)
+            central = raw.index(b"PK\x01\x02", central + 1)
+            struct.pack_into("<I", raw, central + 24, declared)
+            write(path, bytes(raw))
+        return build
+
+    damaged = (("a truncated ZIP", truncated("zip")), ("a truncated tar.gz", truncated("tar.gz")),
+               ("a truncated 7z", truncated("7z")), ("a ZIP entry larger than declared", lying_size(100)),
+               ("a ZIP entry smaller than declared", lying_size(100000)))
+    for name, build in damaged:
+        path = os.path.join(root, "damaged")
+        if os.path.exists(path):
+            os.remove(path)
+        build(path)
+        fresh_game(game)
+        stock = snapshot(game)
+        rc, data, err = obrinex("install", path, "--game", game, "--car", "5", "--json")
+        files = snapshot(game)
+        half = [p for p in files if os.path.basename(p).startswith("~obx")]
+        check(f"{name}: status 1, no log row, no half-written file",
+              rc == 1 and data and data["done"] is False and not half and
+              "carchanger/cars/carlist.sav" not in files and
+              all(files.get(p) == stock.get(p) or p.startswith(("maps/", "carchanger/")) for p in files),
+              f"exit {rc}: {data} {err} {sorted(files)}")
+        rc, report, err = obrinex("inspect", path, "--json")
+        if report and report["problems"] and "damaged" in report["problems"][0]:
+            check(f"{name}: damaged before anything was written", snapshot(game) == stock or files == stock, "")
+
+    for folder in (home, tmp, cwd):
+        check(f"nothing written into {os.path.basename(folder)}", os.listdir(folder) == [], f"{os.listdir(folder)}")
+
+for failure in failures:
+    print("FAIL", failure)
+print(f"archives: {passed} passed, {len(failures)} failed")
+sys.exit(1 if failures else 0)
