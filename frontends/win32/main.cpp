@@ -15,13 +15,29 @@
 
 namespace {
 
+// While Finish waits for another run in the game folder: the busy cursor, and the windows go
+// on painting. Input waits in the queue, so nothing else starts meanwhile.
+class Win32Busy : public obrinex::Busy {
+  public:
+    void waiting() override {
+        ::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(32514))); // IDC_WAIT
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+            ::DispatchMessageW(&message);
+        }
+    }
+    void done() override { ::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512))); } // IDC_ARROW
+};
+
 void run(HINSTANCE instance) {
     using namespace obrinex;
     Win32FileSystem files;
     Win32Registry registry;
     Win32MessageBoxes boxes;
     Win32Shell shell;
+    Win32Busy busy;
     Platform platform{files, registry, boxes, shell, win32ExecutablePath(), std::chrono::system_clock::now};
+    platform.busy = &busy;
     Application app(platform);
     win32::View view(app, instance);
 
