@@ -13,7 +13,7 @@ InstallationOutcome runInstallation(FileSystem& files, const InstallationRequest
     // The lock lives in the game folder, so a folder the player agreed to create is made first;
     // the plan still creates it, as a step that finds it made.
     if (choices.createGameFolder && !game.empty() && !files.directoryExists(game)) {
-        if (auto error = files.createDirectory(game)) {
+        if (auto error = files.createDirectory(game); error != 0 && !files.directoryExists(game)) {
             outcome.run.folderError = error;
             outcome.run.failedFolder = game;
             return outcome;

@@ -24,7 +24,8 @@ GameFolderLock GameFolderLock::take(FileSystem& files, const std::string& gameDi
             if (files.directoryExists(folder)) {
                 continue;
             }
-            if (auto error = files.createDirectory(folder)) {
+            // Another run may make it at the same moment, before either holds the lock.
+            if (auto error = files.createDirectory(folder); error != 0 && !files.directoryExists(folder)) {
                 result.error_ = "Cannot create folder \"" + folder + "\". " + systemErrorMessage(error);
                 return result;
             }

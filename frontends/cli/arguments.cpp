@@ -63,6 +63,14 @@ std::string shownText(Context& context, const std::string& text) {
     }
 }
 
+Json shownTexts(Context& context, const std::vector<std::string>& texts) {
+    Json array = Json::array();
+    for (const std::string& text : texts) {
+        array.push_back(shownText(context, text));
+    }
+    return array;
+}
+
 void printJson(std::ostream& out, const Json& value) {
     out << jsonLine(value) << '\n';
 }

@@ -138,6 +138,8 @@ std::string shownPath(Context& context, const std::string& programPath);
 // A text of the program (Windows-1252) as UTF-8 with every quoted path in it shown as the
 // player knows it.
 std::string shownText(Context& context, const std::string& text);
+// Texts of the program as a JSON array, each as shownText gives it.
+Json shownTexts(Context& context, const std::vector<std::string>& texts);
 
 // Prints one JSON object and a line end.
 void printJson(std::ostream& out, const Json& value);

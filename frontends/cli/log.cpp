@@ -34,7 +34,7 @@ int runLog(Context& context, const LogOptions& options) {
     }
     const ReplacementLog log = readReplacementLog(context.host.files(), game);
     for (const std::string& failure : log.failures) {
-        context.err << "obrinex: " << cp1252ToUtf8(failure) << '\n';
+        context.err << "obrinex: " << shownText(context, failure) << '\n';
     }
     if (options.json) {
         Json rows = Json::array();

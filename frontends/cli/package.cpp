@@ -23,7 +23,8 @@ std::string listed(const std::vector<std::string>& names) {
     return out.empty() ? "none" : out;
 }
 
-void printText(std::ostream& out, const PackageReport& report) {
+void printText(Context& context, const PackageReport& report) {
+    std::ostream& out = context.out;
     std::vector<std::string> readme;
     for (Language language : report.readme) {
         readme.emplace_back(languageKey(language));
@@ -53,7 +54,7 @@ void printText(std::ostream& out, const PackageReport& report) {
     }
     out << "The package cannot be installed:\n";
     for (const std::string& problem : report.problems) {
-        out << "  " << cp1252ToUtf8(problem) << '\n';
+        out << "  " << shownText(context, problem) << '\n';
     }
 }
 
@@ -63,7 +64,7 @@ int runInspect(Context& context, const InspectOptions& options) {
     const PackageReport report = inspectPackageArgument(context, folder);
     const auto& archive = context.archive;
     for (const std::string& warning : report.warnings) {
-        context.err << "obrinex: warning: " << cp1252ToUtf8(warning) << '\n';
+        context.err << "obrinex: warning: " << shownText(context, warning) << '\n';
     }
     if (options.json) {
         Json readme = Json::array();
@@ -72,7 +73,7 @@ int runInspect(Context& context, const InspectOptions& options) {
         }
         printJson(context.out,
                   Json{{"installable", report.installable()},
-                       {"problems", jsonTexts(report.problems)},
+                       {"problems", shownTexts(context, report.problems)},
                        {"car", jsonText(report.car)},
                        {"author", jsonText(report.author)},
                        {"email", jsonText(report.email)},
@@ -86,7 +87,7 @@ int runInspect(Context& context, const InspectOptions& options) {
                        {"sounds", jsonTexts(report.sounds)},
                        {"vehiclesBin", report.vehiclesBin},
                        {"readme", readme},
-                       {"warnings", jsonTexts(report.warnings)},
+                       {"warnings", shownTexts(context, report.warnings)},
                        {"archive", archive && archive->kind ? Json(*archive->kind) : Json()},
                        {"packageFolder", archive && archive->folder ? Json(*archive->folder) : Json()}});
     } else {
@@ -98,7 +99,7 @@ int runInspect(Context& context, const InspectOptions& options) {
             }
             context.out << '\n';
         }
-        printText(context.out, report);
+        printText(context, report);
     }
     return report.installable() ? kDone : kProblems;
 }

@@ -29,8 +29,8 @@ std::string packageFolderArgument(Context& context, const std::string& hostPath,
             PackageRefused refused;
             Json failures = Json::array();
             for (const std::string& problem : problems) {
-                refused.problems.push_back(cp1252ToUtf8(problem));
-                failures.push_back(Json{{"path", ""}, {"reason", jsonText(problem)}});
+                refused.problems.push_back(shownText(context, problem));
+                failures.push_back(Json{{"path", ""}, {"reason", shownText(context, problem)}});
             }
             refused.json = Json{
                 {"plan", Json::array()}, {"log", Json::array()}, {"done", false}, {"failures", failures}};

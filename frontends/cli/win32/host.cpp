@@ -84,6 +84,8 @@ class Win32Host : public Host {
     bool errorIsTerminal() override {
         DWORD mode = 0;
         return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    }
+
     std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
                                                const std::optional<std::string>&) override {
         const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(hostPath).c_str());
