@@ -277,4 +277,41 @@ LockAttempt ArchiveFileSystem::tryLockFile(const std::string& path, LockKind kin
     return refused;
 }
 
+Staged ArchiveFileSystem::stageCopy(const std::string& source, const std::string& target,
+                                    Fingerprint fingerprint) {
+    if (inside(target)) {
+        return {{kAccessDenied, CopyResult::Side::Target}, nullptr};
+    }
+    auto key = inside(source);
+    if (!key) {
+        return inner_.stageCopy(source, target, fingerprint);
+    }
+    const ArchiveEntry* entry = file(*key);
+    if (entry == nullptr) {
+        return {{kFileNotFound, CopyResult::Side::Source}, nullptr};
+    }
+    auto stream = archive_.openEntry(*entry);
+    return inner_.stageStream(*stream, target, fingerprint);
+}
+
+Staged ArchiveFileSystem::stageStream(ByteSource& source, const std::string& target,
+                                      Fingerprint fingerprint) {
+    if (inside(target)) {
+        return {{kAccessDenied, CopyResult::Side::Target}, nullptr};
+    }
+    return inner_.stageStream(source, target, fingerprint);
+}
+
+std::vector<std::uint32_t> ArchiveFileSystem::flushStaged(const std::vector<StagedCopy*>& copies) {
+    return inner_.flushStaged(copies);
+}
+
+std::uint32_t ArchiveFileSystem::commitStaged(StagedCopy& copy) {
+    return inner_.commitStaged(copy);
+}
+
+std::uint32_t ArchiveFileSystem::moveAside(const std::string& path, const std::string& keptAs) {
+    return inside(path) || inside(keptAs) ? kAccessDenied : inner_.moveAside(path, keptAs);
+}
+
 } // namespace obrinex

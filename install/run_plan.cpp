@@ -31,7 +31,6 @@ RunOutcome runInstallPlan(const InstallPlan& plan, FileSystem& files, RunJournal
     }
     std::vector<std::string> written; // folders copied into, in first-use order
     std::set<std::string> seen;
-    bool begun = false;
     // A file is listed once, however many steps it failed (a missing model goes to two names).
     const auto fail = [&](const std::string& path, std::uint32_t error, std::size_t step) {
         outcome.failedSteps.push_back({path, error, step, {}});
@@ -42,7 +41,23 @@ RunOutcome runInstallPlan(const InstallPlan& plan, FileSystem& files, RunJournal
         }
         outcome.failures.push_back({path, error, step, {}});
     };
+    const auto usedFolder = [&](const std::string& folder) {
+        if (seen.insert(lowerCp1252(folder)).second) {
+            // What an ended run left behind goes before this run writes beside it.
+            files.removeTemporaries(folder);
+            written.push_back(folder);
+        }
+    };
 
+    // Every copy is written whole into its temporary file first, in the plan's order; no
+    // target is touched yet.
+    struct Pending {
+        std::size_t step;
+        std::unique_ptr<StagedCopy> copy;
+        std::string fingerprint;
+    };
+    std::vector<Pending> pending;
+    const Fingerprint fingerprint = journal ? Fingerprint::Compute : Fingerprint::Skip;
     for (std::size_t i = 0; i < plan.steps.size(); ++i) {
         const PlanStep& step = plan.steps[i];
         const std::string target = plan.path(step.to);
@@ -68,42 +83,100 @@ RunOutcome runInstallPlan(const InstallPlan& plan, FileSystem& files, RunJournal
             fail(target, kPathNotFound, i);
             continue;
         }
-        if (seen.insert(lowerCp1252(folder)).second) {
-            // What a killed run left behind goes before this run writes beside it.
-            files.removeTemporaries(folder);
-            written.push_back(folder);
-        }
-        if (journal != nullptr && !begun) {
-            begun = true;
-            outcome.journalError = journal->begin(plan);
-            if (!outcome.journalError.empty()) {
-                return outcome;
-            }
-        }
+        usedFolder(folder);
         if (progress) {
             done.current = target;
             progress(done);
         }
-        CopyResult result =
-            files.copyFile(source, target, journal ? Fingerprint::Compute : Fingerprint::Skip);
+        Staged staged = files.stageCopy(source, target, fingerprint);
         ++done.filesDone;
         done.bytesDone += sizes[i];
-        if (result.failed()) {
-            fail(result.side == CopyResult::Side::Source ? source : target, result.error, i);
-        } else if (journal != nullptr) {
-            journal->copied(step, result.fingerprint);
+        if (staged.result.failed()) {
+            fail(staged.result.side == CopyResult::Side::Source ? source : target, staged.result.error, i);
+        } else {
+            pending.push_back({i, std::move(staged.copy), staged.result.fingerprint});
         }
     }
     if (progress) {
         done.current.clear();
         progress(done);
     }
+
+    // One wait for the disk: every new byte is there before any target is replaced.
+    std::vector<StagedCopy*> copies;
+    for (const Pending& copy : pending) {
+        copies.push_back(copy.copy.get());
+    }
+    const std::vector<std::uint32_t> flushed = files.flushStaged(copies);
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+        if (k < flushed.size() && flushed[k] != 0) {
+            fail(plan.path(plan.steps[pending[k].step].to), flushed[k], pending[k].step);
+            pending[k].copy.reset();
+        }
+    }
+    std::erase_if(pending, [](const Pending& copy) { return !copy.copy; });
+
+    // The ledger names every change before it happens.
+    const bool begun = journal != nullptr && !pending.empty();
+    if (begun) {
+        outcome.journalError = journal->begin(plan);
+        if (!outcome.journalError.empty()) {
+            return outcome;
+        }
+    }
+
+    // The contents the ledger keeps are moved into its store, not copied, and made durable
+    // there before the first target is replaced.
+    std::vector<std::string> keptIn;
+    std::set<std::size_t> movedAside;
+    for (Pending& copy : pending) {
+        const PlanStep& step = plan.steps[copy.step];
+        const std::string keptAs = begun ? journal->keptAs(step) : std::string();
+        if (keptAs.empty()) {
+            continue;
+        }
+        const std::string target = plan.path(step.to);
+        if (auto error = files.moveAside(target, keptAs)) {
+            fail(target, error, copy.step);
+            copy.copy.reset();
+            continue;
+        }
+        journal->kept(step);
+        movedAside.insert(copy.step);
+        keptIn.push_back(folderPart(keptAs));
+        keptIn.push_back(folderPart(target));
+    }
+    std::erase_if(pending, [](const Pending& copy) { return !copy.copy; });
+    if (!keptIn.empty()) {
+        if (auto error = files.syncFolders(keptIn)) {
+            // Not one target is replaced while its old content may not be on the disk; the
+            // ledger still names each, so restore puts them back.
+            for (const Pending& copy : pending) {
+                fail(plan.path(plan.steps[copy.step].to), error, copy.step);
+            }
+            pending.clear();
+        }
+    }
+
+    for (Pending& copy : pending) {
+        const PlanStep& step = plan.steps[copy.step];
+        if (auto error = files.commitStaged(*copy.copy)) {
+            const std::string target = plan.path(step.to);
+            fail(target, error, copy.step);
+            // A content moved aside for this copy goes back to its place.
+            if (movedAside.count(copy.step) > 0 && begun) {
+                files.copyFile(journal->storeOf(step), target);
+            }
+        } else if (journal != nullptr) {
+            journal->copied(step, copy.fingerprint);
+        }
+    }
     // The renames themselves reach the disk once per folder, not once per file.
     if (auto error = files.syncFolders(written)) {
         outcome.failures.push_back(
             {written.empty() ? plan.gameDir : written.front(), error, plan.steps.size(), {}});
     }
-    if (journal != nullptr && begun) {
+    if (begun) {
         if (std::string problem = journal->end(); !problem.empty()) {
             outcome.failures.push_back({{}, 0, plan.steps.size(), problem});
         }

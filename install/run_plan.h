@@ -1,6 +1,7 @@
-// Carries out an installation plan over the file system: creates its folders, makes its copies
-// through the platform's atomic copy, and collects every copy that failed instead of stopping
-// at the first. Knows nothing of the window or of the log.
+// Carries out an installation plan over the file system: creates its folders, writes every copy
+// into its temporary file, flushes them all at once, lets the journal record the run ahead, moves
+// the contents it keeps aside, then puts each copy in place; collects every copy that failed
+// instead of stopping at the first. Knows nothing of the window or of the log.
 #pragma once
 
 #include "install/plan.h"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,16 @@ struct RunOutcome {
 class RunJournal {
   public:
     virtual ~RunJournal() = default;
-    // Before the first copy, with the folders of the plan made; an error text ends the run
-    // there, before any file is touched.
+    // Once every copy is written and flushed, before the first target is replaced; an error
+    // text ends the run there, before any game file is touched.
     virtual std::string begin(const InstallPlan& plan) = 0;
+    // Where the content that the step's target holds now is to be kept before the copy
+    // replaces it; "" when it need not be (kept already, or not the ledger's).
+    virtual std::string keptAs(const PlanStep& step) = 0;
+    // The target's content was moved to keptAs(step).
+    virtual void kept(const PlanStep& step) = 0;
+    // Where the content the step's target held before this run is kept.
+    virtual std::string storeOf(const PlanStep& step) = 0;
     // A copy succeeded; `fingerprint` is the content it wrote.
     virtual void copied(const PlanStep& step, const std::string& fingerprint) = 0;
     // After the last step; an error text when the journal could not record the end.

@@ -154,14 +154,16 @@ std::string InstallJournal::begin(const InstallPlan& plan) {
         layer.wrote = kPendingContent;
         layer.replaced = kNoContent;
         layer.path = step.to.relative;
+        // The content itself is kept as the copy replaces it (keptAs): here it is only named.
         const std::string gamePath = plan.path(step.to);
         if (folder_.files().fileExists(gamePath)) {
-            LedgerFolder::Kept kept = folder_.keep(gamePath);
-            if (!kept.error.empty()) {
-                return kept.error + nothing;
+            auto content = folder_.files().fingerprintFile(gamePath);
+            if (!content) {
+                return "Cannot keep \"" + gamePath + "\": it cannot be read" + nothing;
             }
-            layer.replaced = kept.content;
+            layer.replaced = *content;
         }
+        paths_[key] = gamePath;
         layerOf_[key] = ledger_.layers.size();
         ledger_.layers.push_back(std::move(layer));
     }
@@ -169,6 +171,32 @@ std::string InstallJournal::begin(const InstallPlan& plan) {
         return saved + nothing;
     }
     return {};
+}
+
+std::string InstallJournal::keptAs(const PlanStep& step) {
+    auto found = layerOf_.find(pathKey(step.to.relative));
+    if (found == layerOf_.end()) {
+        return {};
+    }
+    const std::string& content = ledger_.layers[found->second].replaced;
+    if (content == kNoContent || keptContents_.count(content) > 0 ||
+        folder_.files().fileExists(folder_.storePath(content))) {
+        return {};
+    }
+    return folder_.storePath(content);
+}
+
+void InstallJournal::kept(const PlanStep& step) {
+    auto found = layerOf_.find(pathKey(step.to.relative));
+    if (found != layerOf_.end()) {
+        keptContents_.insert(ledger_.layers[found->second].replaced);
+    }
+}
+
+std::string InstallJournal::storeOf(const PlanStep& step) {
+    auto found = layerOf_.find(pathKey(step.to.relative));
+    return found == layerOf_.end() ? std::string()
+                                   : folder_.storePath(ledger_.layers[found->second].replaced);
 }
 
 void InstallJournal::copied(const PlanStep& step, const std::string& fingerprint) {
@@ -179,16 +207,27 @@ void InstallJournal::copied(const PlanStep& step, const std::string& fingerprint
 }
 
 std::string InstallJournal::end() {
-    // A file that no copy reached is as it was: its layer goes.
+    // A file that no copy reached is as it was: its layer goes. One that is not as it was (its
+    // content moved aside and not put back) keeps its layer, so that restore brings it back.
+    std::map<std::size_t, std::string> pathOf;
+    for (const auto& [key, index] : layerOf_) {
+        pathOf[index] = paths_[key];
+    }
     std::vector<LedgerLayer> kept;
     for (std::size_t i = 0; i < ledger_.layers.size(); ++i) {
         const LedgerLayer& layer = ledger_.layers[i];
-        if (layer.installation != installation_ || layer.wrote != kPendingContent) {
+        bool asItWas = true;
+        if (layer.installation == installation_ && layer.wrote == kPendingContent) {
+            const auto now = folder_.files().fingerprintFile(pathOf[i]);
+            asItWas = layer.replaced == kNoContent ? !now : now == layer.replaced;
+        }
+        if (layer.installation != installation_ || layer.wrote != kPendingContent || !asItWas) {
             kept.push_back(layer);
         }
     }
     ledger_.layers = std::move(kept);
     layerOf_.clear();
+    paths_.clear();
     const bool used =
         std::any_of(ledger_.layers.begin(), ledger_.layers.end(),
                     [&](const LedgerLayer& layer) { return layer.installation == installation_; });
@@ -209,10 +248,23 @@ RestoreOutcome carryOutRestore(LedgerFolder& folder, const Ledger& before, const
     std::set<std::string> failedFiles;
     // What ended runs left beside the files the installations wrote goes first, also where a
     // killed run never got as far as changing a file.
+    // A run killed before it named anything in the ledger leaves its temporaries only in the
+    // folders that installations write to.
     std::set<std::string> cleaned;
+    std::vector<std::string> folders = {"",
+                                        "models\\",
+                                        "maps\\",
+                                        "sounds\\",
+                                        "tables\\",
+                                        "install_backup\\",
+                                        "carchanger\\cars\\",
+                                        "carchanger\\obrinex\\store\\"};
     for (const LedgerLayer& layer : before.layers) {
-        const std::string at = folderPart(folder.gameDir() + layer.path);
-        if (cleaned.insert(pathKey(at)).second) {
+        folders.push_back(folderPart(layer.path));
+    }
+    for (const std::string& relative : folders) {
+        const std::string at = folder.gameDir() + relative;
+        if (cleaned.insert(pathKey(at)).second && files.directoryExists(at)) {
             files.removeTemporaries(at);
         }
     }

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace obrinex {
@@ -47,13 +48,17 @@ class LedgerFolder {
 };
 
 // Records one installation in the ledger: each game file the plan creates or replaces gets a
-// layer, and its content before the installation is kept, all before the first copy. `time`
+// layer naming its content before the installation, all before the first game file is
+// replaced; each content is moved into the store as its file is replaced. `time`
 // is when the installation began, as ledgerTime writes it.
 class InstallJournal : public RunJournal {
   public:
     InstallJournal(LedgerFolder& folder, std::string car, std::string time);
 
     std::string begin(const InstallPlan& plan) override;
+    std::string keptAs(const PlanStep& step) override;
+    void kept(const PlanStep& step) override;
+    std::string storeOf(const PlanStep& step) override;
     void copied(const PlanStep& step, const std::string& fingerprint) override;
     std::string end() override;
 
@@ -64,6 +69,8 @@ class InstallJournal : public RunJournal {
     Ledger ledger_;
     std::uint64_t installation_ = 0;
     std::map<std::string, std::size_t> layerOf_; // file key -> index into ledger_.layers
+    std::map<std::string, std::string> paths_;   // file key -> the file's full path
+    std::set<std::string> keptContents_;         // the contents this run moved into the store
 };
 
 // True for a path below the game folder that the ledger keeps layers for: not the log's, not

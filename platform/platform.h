@@ -75,6 +75,18 @@ class ByteSource {
     virtual std::size_t read(char* buffer, std::size_t size, std::uint32_t& error) = 0;
 };
 
+// A copy written whole into its temporary file beside its target, waiting to take the target's
+// place. Destroyed before it is committed, it removes its temporary file.
+class StagedCopy {
+  public:
+    virtual ~StagedCopy() = default;
+};
+
+struct Staged {
+    CopyResult result; // its fingerprint when asked for; a failure leaves nothing staged
+    std::unique_ptr<StagedCopy> copy;
+};
+
 // Temporary files are named "~obx<process id>-<number>.tmp" in the target's folder.
 inline constexpr const char* kTemporaryPrefix = "~obx";
 
@@ -116,6 +128,22 @@ class FileSystem : public FileQueries {
                                    Fingerprint fingerprint) = 0;
     // Puts a file in another's place within one folder tree, replacing it; the error code.
     virtual std::uint32_t moveFile(const std::string& source, const std::string& target) = 0;
+
+    // An installation in three steps, so that each byte reaches the disk once and the waits
+    // for the disk are few: every copy staged (written into its temporary file, its write-back
+    // started), all of them flushed at once, then each put in its target's place. Until the
+    // commit, the target is untouched.
+    virtual Staged stageCopy(const std::string& source, const std::string& target,
+                             Fingerprint fingerprint) = 0;
+    virtual Staged stageStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) = 0;
+    // Makes the data of the staged copies durable; an error code for each, 0 for those on the disk.
+    virtual std::vector<std::uint32_t> flushStaged(const std::vector<StagedCopy*>& copies) = 0;
+    // Renames a flushed copy over its target; the folder entry becomes durable with syncFolders.
+    virtual std::uint32_t commitStaged(StagedCopy& copy) = 0;
+    // Moves the file at `path` to `keptAs` without waiting for the disk (syncFolders makes it
+    // durable), so that a content to be kept costs no second write; where the system cannot
+    // move it there, it is copied and removed. The error code.
+    virtual std::uint32_t moveAside(const std::string& path, const std::string& keptAs) = 0;
     // Deletes one file; the error code (2 when there is none).
     virtual std::uint32_t removeFile(const std::string& path) = 0;
     // The size of a file in bytes; nothing when it cannot be told.

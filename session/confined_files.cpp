@@ -134,4 +134,35 @@ LockAttempt ConfinedFileSystem::tryLockFile(const std::string& path, LockKind ki
     return refused;
 }
 
+Staged ConfinedFileSystem::stageCopy(const std::string& source, const std::string& target,
+                                     Fingerprint fingerprint) {
+    if (!readable(source)) {
+        return {{kFileNotFound, CopyResult::Side::Source}, nullptr};
+    }
+    if (!writable(target)) {
+        return {{kAccessDenied, CopyResult::Side::Target}, nullptr};
+    }
+    return files_.stageCopy(source, target, fingerprint);
+}
+
+Staged ConfinedFileSystem::stageStream(ByteSource& source, const std::string& target,
+                                       Fingerprint fingerprint) {
+    if (!writable(target)) {
+        return {{kAccessDenied, CopyResult::Side::Target}, nullptr};
+    }
+    return files_.stageStream(source, target, fingerprint);
+}
+
+std::vector<std::uint32_t> ConfinedFileSystem::flushStaged(const std::vector<StagedCopy*>& copies) {
+    return files_.flushStaged(copies);
+}
+
+std::uint32_t ConfinedFileSystem::commitStaged(StagedCopy& copy) {
+    return files_.commitStaged(copy);
+}
+
+std::uint32_t ConfinedFileSystem::moveAside(const std::string& path, const std::string& keptAs) {
+    return writable(path) && writable(keptAs) ? files_.moveAside(path, keptAs) : kAccessDenied;
+}
+
 } // namespace obrinex

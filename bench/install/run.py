@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Installs a package of about 200 MB into a copy of a game folder with obrinex-script, and the
-same files with cp followed by sync (the same durability), alternating, several runs each.
-Prints each run, the median of the ratio program/cp and the program's peak resident memory.
+"""obrinex install of a 146 MB package against the fastest honest way to put the same files in
+place with the same durability: cp run once per folder (once per file only where the game's
+name differs from the package's) and one sync. Two game folders: one without the package's
+files, and one where every target is a stock file that the ledger keeps. Runs alternate; prints
+each run, the median ratio program/cp and the program's peak resident memory for each.
 
-Usage: bench/install/run.py DRIVER [RUNS]
+Usage: bench/install/run.py OBRINEX [RUNS]
 """
 import os
 import shutil
@@ -13,11 +15,11 @@ import sys
 import tempfile
 import time
 
-driver = os.path.abspath(sys.argv[1])
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+cli = os.path.abspath(sys.argv[1])
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
 MB = 1 << 20
 
-# Row 5's game names (the drop-down's car chosen below) and its sounds.
+# Row 5's game names and its sounds.
 ROW = 5
 MODELS = ["fordtco04.4ds", "fordtco14.4ds"]
 EXTRA = "fordTrun.4ds"
@@ -27,7 +29,7 @@ SOUNDS = {"on.wav": "fordT_on.wav", "off.wav": "fordT_off.wav", "0.wav": "fordT_
 
 def write(path, size, seed):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    block = bytes((seed + i) % 251 for i in range(65536))
+    block = bytes((seed * 7 + i) % 251 for i in range(65536))
     with open(path, "wb") as f:
         left = size
         while left > 0:
@@ -44,61 +46,62 @@ def make_package(root):
     write(os.path.join(pkg, "models", "car.4ds"), 20 * MB, 1)
     write(os.path.join(pkg, "models", "extra.4ds"), 2 * MB, 2)
     for i, name in enumerate(maps):
-        write(os.path.join(pkg, "maps", name), 1800 * 1024, 10 + i)
+        write(os.path.join(pkg, "maps", name), MB, 10 + i)
     for i, name in enumerate(SOUNDS):
         write(os.path.join(pkg, "sounds", name), 300 * 1024, 200 + i)
     write(os.path.join(pkg, "tables", "vehicles.bin"), 64 * 1024, 250)
     return pkg, maps
 
 
-def make_game(root):
-    game = os.path.join(root, "game-original")
-    for name in MODELS + [EXTRA]:
-        write(os.path.join(game, "models", name), 3 * MB, 3)
-    for name in SOUNDS.values():
-        write(os.path.join(game, "sounds", name), 100 * 1024, 4)
-    write(os.path.join(game, "tables", "vehicles.bin"), 64 * 1024, 5)
-    os.makedirs(os.path.join(game, "maps"))
+def make_game(root, name, maps, stock):
+    """The game folder; with `stock`, every file the package replaces is there already."""
+    game = os.path.join(root, name)
+    for folder in ("models", "maps", "sounds", "tables"):
+        os.makedirs(os.path.join(game, folder))
+    if stock:
+        for name in MODELS:
+            write(os.path.join(game, "models", name), 20 * MB, 3)
+        write(os.path.join(game, "models", EXTRA), 2 * MB, 4)
+        for i, name in enumerate(maps):
+            write(os.path.join(game, "maps", name), MB, 100 + i)
+        for i, name in enumerate(SOUNDS.values()):
+            write(os.path.join(game, "sounds", name), 300 * 1024, 220 + i)
+        write(os.path.join(game, "tables", "vehicles.bin"), 64 * 1024, 5)
     return game
 
 
-def fresh_game(original, root):
+def fresh(original, root):
     game = os.path.join(root, "game")
     shutil.rmtree(game, ignore_errors=True)
-    shutil.copytree(original, game)
+    subprocess.run(["cp", "-a", original, game], check=True)
     subprocess.run(["sync"], check=True)
     return game
 
 
-peaks = []  # MiB, one per run of the program
+def timed(argv):
+    """Wall time and peak resident memory (MiB) of one process."""
+    start = time.perf_counter()
+    process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(process.pid, 0)
+    elapsed = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"{argv[0]} failed: {process.stderr.read().decode()}")
+    return elapsed, usage.ru_maxrss / 1024
 
 
 def run_program(pkg, game):
-    script = "\n".join([
-        f"exe {pkg}/Setup.exe", "start", "click Button2", "click Button5", f"type Edit1 {game}/",
-        f"select ComboBox1 {ROW}", "click Button8", "click CheckBox1", "click CheckBox3", "click Button18",
-        "get page"]) + "\n"
-    rss = os.path.join(os.path.dirname(game), "rss")
-    start = time.perf_counter()
-    p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss, driver], input=script.encode(),
-                       capture_output=True, check=True)
-    elapsed = time.perf_counter() - start
-    if b'"Fertig"' not in p.stdout:
-        raise SystemExit("the installation did not finish:\n" + p.stdout.decode())
-    with open(rss) as f:
-        peaks.append(int(f.read().split()[-1]) / 1024)
-    return elapsed
+    return timed([cli, "install", pkg, "--game", game, "--car", str(ROW), "--sounds", "--vehicles", "--quiet"])
 
 
-def run_cp(pkg, game, maps):
-    copies = [(f"{pkg}/models/car.4ds", f"{game}/models/{name}") for name in MODELS]
-    copies.append((f"{pkg}/models/extra.4ds", f"{game}/models/{EXTRA}"))
-    copies += [(f"{pkg}/maps/{name}", f"{game}/maps/{name}") for name in maps]
-    copies += [(f"{pkg}/sounds/{src}", f"{game}/sounds/{dst}") for src, dst in SOUNDS.items()]
-    copies.append((f"{pkg}/tables/vehicles.bin", f"{game}/tables/vehicles.bin"))
+def run_cp(pkg, game):
     start = time.perf_counter()
-    for source, target in copies:
-        subprocess.run(["cp", source, target], check=True)
+    commands = [["cp", f"{pkg}/models/car.4ds", f"{game}/models/{name}"] for name in MODELS]
+    commands.append(["cp", f"{pkg}/models/extra.4ds", f"{game}/models/{EXTRA}"])
+    commands.append(["cp", *sorted(os.path.join(pkg, "maps", m) for m in os.listdir(f"{pkg}/maps")), f"{game}/maps/"])
+    commands += [["cp", f"{pkg}/sounds/{source}", f"{game}/sounds/{target}"] for source, target in SOUNDS.items()]
+    commands.append(["cp", f"{pkg}/tables/vehicles.bin", f"{game}/tables/"])
+    for command in commands:
+        subprocess.run(command, check=True)
     subprocess.run(["sync"], check=True)
     return time.perf_counter() - start
 
@@ -106,20 +109,22 @@ def run_cp(pkg, game, maps):
 def main():
     with tempfile.TemporaryDirectory(prefix="obrinex-bench-", dir=os.environ.get("OBRINEX_BENCH_DIR")) as root:
         pkg, maps = make_package(root)
-        original = make_game(root)
         size = sum(os.path.getsize(os.path.join(b, f)) for b, _, fs in os.walk(pkg) for f in fs)
-        print(f"package: {size / MB:.1f} MiB in {sum(len(fs) for _, _, fs in os.walk(pkg))} files")
-        ratios = []
-        for i in range(runs):
-            game = fresh_game(original, root)
-            ours = run_program(pkg, game)
-            game = fresh_game(original, root)
-            theirs = run_cp(pkg, game, maps)
-            ratios.append(ours / theirs)
-            print(f"run {i + 1}: obrinex-script {ours:.3f} s, cp + sync {theirs:.3f} s, ratio {ours / theirs:.3f}")
-        peak = max(peaks)
-        print(f"install: median ratio {statistics.median(ratios):.3f} (targets: at most 1.1 for the copies, 1.25 with the ledger)")
-        print(f"install: peak resident memory of the program {peak:.1f} MiB (target under 20 MiB)")
+        installed = 2 * 20 * MB + 2 * MB + 100 * MB + 5 * 300 * 1024 + 64 * 1024
+        print(f"package: {size / MB:.1f} MiB in {sum(len(fs) for _, _, fs in os.walk(pkg))} files, "
+              f"{installed / MB:.1f} MiB installed")
+        for scenario, stock in (("a game folder without those files", False),
+                                ("every target a stock file the ledger keeps", True)):
+            original = make_game(root, "original-stock" if stock else "original-empty", maps, stock)
+            ratios, peaks = [], []
+            for i in range(runs):
+                ours, peak = run_program(pkg, fresh(original, root))
+                theirs = run_cp(pkg, fresh(original, root))
+                ratios.append(ours / theirs)
+                peaks.append(peak)
+                print(f"  run {i + 1}: obrinex {ours:.3f} s, cp + sync {theirs:.3f} s, ratio {ours / theirs:.3f}")
+            print(f"install, {scenario}: median ratio {statistics.median(ratios):.3f} (target at most 1.10), "
+                  f"peak resident memory {max(peaks):.1f} MiB (target under 20 MiB)")
 
 
 main()

@@ -270,6 +270,12 @@ void Driver::faultCommand(const std::string& args) {
             throw MalformedLine{"fault disk-full needs a byte count"};
         }
         files_.faults().bytesLeft = static_cast<std::uint64_t>(bytes);
+    } else if (kind == "stop-after-move") {
+        auto moves = parseNumber(rest, "fault stop-after-move");
+        if (moves < 1) {
+            throw MalformedLine{"fault stop-after-move needs a count of 1 or more"};
+        }
+        files_.faults().stopAfterMoves = static_cast<std::uint32_t>(moves);
     } else if (kind == "none" && args.size() == kind.size()) {
         files_.faults().clear();
     } else {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -749,6 +750,186 @@ LockAttempt PosixFileSystem::tryLockFile(const std::string& path, LockKind kind)
     }
     attempt.lock = std::make_unique<PosixFileLock>(fd, kind);
     return attempt;
+}
+
+} // namespace obrinex
+
+namespace obrinex {
+
+namespace {
+
+// A copy in its temporary file; removed unless it was committed.
+class PosixStagedCopy : public StagedCopy {
+  public:
+    PosixStagedCopy(std::string temporary, std::string target)
+        : temporary_(std::move(temporary)), target_(std::move(target)) {}
+    PosixStagedCopy(const PosixStagedCopy&) = delete;
+    PosixStagedCopy& operator=(const PosixStagedCopy&) = delete;
+    ~PosixStagedCopy() override {
+        if (!committed_) {
+            ::unlink(temporary_.c_str());
+        }
+    }
+
+    std::string temporary_;
+    std::string target_;
+    bool committed_ = false;
+};
+
+} // namespace
+
+Staged PosixFileSystem::stageInto(const std::string& hostTarget, Fingerprint fingerprint,
+                                  const std::function<CopyResult(int fd, Fingerprinter* hash)>& fill) {
+    using Side = CopyResult::Side;
+    if (writeRefused(hostTarget) || isDirectory(hostTarget)) {
+        return {{kAccessDenied, Side::Target}, nullptr};
+    }
+    Temporary temporary = createTemporary(hostFolderOf(hostTarget));
+    if (temporary.fd < 0) {
+        return {{openError(temporary.error), Side::Target}, nullptr};
+    }
+    UniqueFd fd(temporary.fd);
+    temporary.fd = -1;
+    Fingerprinter hash;
+    CopyResult result = fill(fd.get(), fingerprint == Fingerprint::Compute ? &hash : nullptr);
+#ifdef __linux__
+    // The disk starts on the data now, while the next files are written; the flush of all of
+    // them later then waits for little.
+    if (!result.failed()) {
+        ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+#endif
+    if (int error = fd.close(); error != 0 && !result.failed()) {
+        result = {windowsErrorFromErrno(error), Side::Target};
+    }
+    if (result.failed()) {
+        ::unlink(temporary.path.c_str());
+        return {result, nullptr};
+    }
+    if (fingerprint == Fingerprint::Compute) {
+        result.fingerprint = hash.hex();
+    }
+    return {result, std::make_unique<PosixStagedCopy>(temporary.path, hostTarget)};
+}
+
+Staged PosixFileSystem::stageCopy(const std::string& source, const std::string& target,
+                                  Fingerprint fingerprint) {
+    using Side = CopyResult::Side;
+    auto hostTarget = hostPath(target);
+    if (!hostTarget || endsWithSeparator(target) || hostTarget->empty()) {
+        return {{kPathNotFound, Side::Target}, nullptr};
+    }
+    auto hostSource = hostPath(source);
+    if (!hostSource || hostSource->empty() || endsWithSeparator(source)) {
+        return {{kFileNotFound, Side::Source}, nullptr};
+    }
+    if (isDirectory(*hostSource)) {
+        return {{kAccessDenied, Side::Source}, nullptr};
+    }
+    UniqueFd in(::open(hostSource->c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) {
+        return {{windowsErrorFromErrno(errno), Side::Source}, nullptr};
+    }
+    return stageInto(*hostTarget, fingerprint,
+                     [&](int fd, Fingerprinter* hash) { return streamInto(in.get(), fd, hash); });
+}
+
+Staged PosixFileSystem::stageStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) {
+    using Side = CopyResult::Side;
+    auto hostTarget = hostPath(target);
+    if (!hostTarget || endsWithSeparator(target) || hostTarget->empty()) {
+        return {{kPathNotFound, Side::Target}, nullptr};
+    }
+    return stageInto(*hostTarget, fingerprint, [&](int fd, Fingerprinter* hash) -> CopyResult {
+        static thread_local std::vector<char> buffer(std::size_t{1} << 20);
+        for (;;) {
+            std::uint32_t error = 0;
+            const std::size_t got = source.read(buffer.data(), buffer.size(), error);
+            if (error != 0) {
+                return {error, Side::Source};
+            }
+            if (got == 0) {
+                return {};
+            }
+            if (hash != nullptr) {
+                hash->add(buffer.data(), got);
+            }
+            if (auto written = writeChunk(fd, buffer.data(), got)) {
+                return {written, Side::Target};
+            }
+        }
+    });
+}
+
+std::vector<std::uint32_t> PosixFileSystem::flushStaged(const std::vector<StagedCopy*>& copies) {
+    std::vector<std::uint32_t> errors(copies.size(), 0);
+#ifdef __linux__
+    // One wait for each file system the copies are on, rather than one for every file.
+    std::map<dev_t, std::vector<std::size_t>> byDevice;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        struct stat info {};
+        const auto& staged = static_cast<PosixStagedCopy&>(*copies[i]);
+        byDevice[statPath(staged.temporary_, info) ? info.st_dev : 0].push_back(i);
+    }
+    std::vector<std::size_t> left;
+    for (const auto& [device, members] : byDevice) {
+        UniqueFd any(::open(static_cast<PosixStagedCopy&>(*copies[members.front()]).temporary_.c_str(),
+                            O_RDONLY | O_CLOEXEC));
+        if (device == 0 || !any.valid() || ::syncfs(any.get()) != 0) {
+            left.insert(left.end(), members.begin(), members.end());
+        }
+    }
+#else
+    std::vector<std::size_t> left(copies.size());
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        left[i] = i;
+    }
+#endif
+    for (std::size_t i : left) {
+        const auto& staged = static_cast<PosixStagedCopy&>(*copies[i]);
+        UniqueFd fd(::open(staged.temporary_.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.valid() || ::fdatasync(fd.get()) != 0) {
+            errors[i] = windowsErrorFromErrno(errno);
+        }
+    }
+    return errors;
+}
+
+std::uint32_t PosixFileSystem::commitStaged(StagedCopy& copy) {
+    auto& staged = static_cast<PosixStagedCopy&>(copy);
+    staged.committed_ = true;
+    if (::rename(staged.temporary_.c_str(), staged.target_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(staged.temporary_.c_str());
+        return windowsErrorFromErrno(error);
+    }
+    return 0;
+}
+
+std::uint32_t PosixFileSystem::moveAside(const std::string& path, const std::string& keptAs) {
+    auto hostSource = hostPath(path);
+    auto hostKept = hostPath(keptAs);
+    if (!hostSource || !hostKept || hostSource->empty() || hostKept->empty()) {
+        return kPathNotFound;
+    }
+    if (writeRefused(*hostKept) || writeRefused(*hostSource)) {
+        return kAccessDenied;
+    }
+    if (::rename(hostSource->c_str(), hostKept->c_str()) == 0) {
+        if (faults_.stopAfterMoves && (*faults_.stopAfterMoves)-- <= 1) {
+            std::_Exit(137);
+        }
+        return 0;
+    }
+    if (errno != EXDEV) {
+        return openError(errno);
+    }
+    // Another file system: the content is copied there whole, then the file goes.
+    CopyResult copy = copyFile(path, keptAs);
+    if (copy.failed()) {
+        return copy.error;
+    }
+    return ::unlink(hostSource->c_str()) == 0 ? 0 : windowsErrorFromErrno(errno);
 }
 
 } // namespace obrinex

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ namespace obrinex {
 struct FaultPlan {
     std::vector<std::string> writeFails;    // host paths
     std::optional<std::uint64_t> bytesLeft; // bytes that may still be written
+    // The process ends at once, as a killed one does, after this many more contents were moved
+    // aside: between a file's two renames.
+    std::optional<std::uint32_t> stopAfterMoves;
     void clear() { *this = FaultPlan(); }
 };
 
@@ -47,6 +51,11 @@ class PosixFileSystem : public FileSystem {
                         Fingerprint fingerprint) override;
     CopyResult writeStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) override;
     std::uint32_t moveFile(const std::string& source, const std::string& target) override;
+    Staged stageCopy(const std::string& source, const std::string& target, Fingerprint fingerprint) override;
+    Staged stageStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) override;
+    std::vector<std::uint32_t> flushStaged(const std::vector<StagedCopy*>& copies) override;
+    std::uint32_t commitStaged(StagedCopy& copy) override;
+    std::uint32_t moveAside(const std::string& path, const std::string& keptAs) override;
     std::uint32_t removeFile(const std::string& path) override;
     std::optional<std::uint64_t> fileSize(const std::string& path) override;
     std::optional<std::string> fingerprintFile(const std::string& path) override;
@@ -78,6 +87,9 @@ class PosixFileSystem : public FileSystem {
     // it otherwise. The final result.
     std::uint32_t commitTemporary(Temporary& temporary, std::uint32_t result, const std::string& hostTarget);
     std::uint32_t syncHostFolder(const std::string& hostFolder);
+    // Writes a temporary file beside the host target with `fill` and starts its write-back.
+    Staged stageInto(const std::string& hostTarget, Fingerprint fingerprint,
+                     const std::function<CopyResult(int fd, Fingerprinter* hash)>& fill);
 
     std::map<char, std::string> drives_;
     FaultPlan faults_;

@@ -639,3 +639,167 @@ LockAttempt Win32FileSystem::tryLockFile(const std::string& path, LockKind kind)
 }
 
 } // namespace obrinex
+
+namespace obrinex {
+
+namespace {
+
+// A copy in its temporary file; removed unless it was committed.
+class Win32StagedCopy : public StagedCopy {
+  public:
+    Win32StagedCopy(std::wstring temporary, std::wstring target)
+        : temporary_(std::move(temporary)), target_(std::move(target)) {}
+    Win32StagedCopy(const Win32StagedCopy&) = delete;
+    Win32StagedCopy& operator=(const Win32StagedCopy&) = delete;
+    ~Win32StagedCopy() override {
+        if (!committed_) {
+            removeTemporary(temporary_);
+        }
+    }
+
+    std::wstring temporary_;
+    std::wstring target_;
+    bool committed_ = false;
+};
+
+} // namespace
+
+Staged Win32FileSystem::stageCopy(const std::string& source, const std::string& target,
+                                  Fingerprint fingerprint) {
+    using Side = CopyResult::Side;
+    auto wideSource = toWidePath(source);
+    auto wideTarget = toWidePath(target);
+    if (!wideTarget || wideTarget->empty()) {
+        return {{ERROR_INVALID_NAME, Side::Target}, nullptr};
+    }
+    if (!wideSource || wideSource->empty()) {
+        return {{ERROR_INVALID_NAME, Side::Source}, nullptr};
+    }
+    // Opening the source first tells a missing or locked package file from a target that
+    // cannot be written.
+    UniqueHandle in(::CreateFileW(wideSource->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in.valid()) {
+        return {{lastError(), Side::Source}, nullptr};
+    }
+    Fingerprinter hash;
+    std::uint32_t error = 0;
+    std::wstring temporary;
+    if (fingerprint == Fingerprint::Compute) {
+        HANDLE created = INVALID_HANDLE_VALUE;
+        std::tie(temporary, error) = createTemporary(folderOf(*wideTarget), [&](const std::wstring& name) {
+            created = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+            return created != INVALID_HANDLE_VALUE ? 0u : lastError();
+        });
+        if (error != 0) {
+            return {{error, Side::Target}, nullptr};
+        }
+        UniqueHandle out(created);
+        CopyResult streamed = streamWithFingerprint(in.get(), out.get(), hash);
+        out.close();
+        if (streamed.failed()) {
+            removeTemporary(temporary);
+            return {streamed, nullptr};
+        }
+    } else {
+        in.close();
+        std::tie(temporary, error) = createTemporary(folderOf(*wideTarget), [&](const std::wstring& name) {
+            return ::CopyFileW(wideSource->c_str(), name.c_str(), TRUE) ? 0u : lastError();
+        });
+        if (error != 0) {
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+                removeTemporary(temporary);
+            }
+            return {{error, Side::Target}, nullptr};
+        }
+    }
+    Staged staged;
+    if (fingerprint == Fingerprint::Compute) {
+        staged.result.fingerprint = hash.hex();
+    }
+    staged.copy = std::make_unique<Win32StagedCopy>(temporary, *wideTarget);
+    return staged;
+}
+
+Staged Win32FileSystem::stageStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) {
+    using Side = CopyResult::Side;
+    auto wideTarget = toWidePath(target);
+    if (!wideTarget || wideTarget->empty()) {
+        return {{ERROR_INVALID_NAME, Side::Target}, nullptr};
+    }
+    HANDLE created = INVALID_HANDLE_VALUE;
+    auto [temporary, error] = createTemporary(folderOf(*wideTarget), [&](const std::wstring& name) {
+        created = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+        return created != INVALID_HANDLE_VALUE ? 0u : lastError();
+    });
+    if (error != 0) {
+        return {{error, Side::Target}, nullptr};
+    }
+    UniqueHandle out(created);
+    Fingerprinter hash;
+    static std::vector<char> buffer(std::size_t{1} << 20);
+    CopyResult result;
+    for (;;) {
+        std::uint32_t failed = 0;
+        const std::size_t got = source.read(buffer.data(), buffer.size(), failed);
+        if (failed != 0) {
+            result = {failed, Side::Source};
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (fingerprint == Fingerprint::Compute) {
+            hash.add(buffer.data(), got);
+        }
+        if (auto written = writeAll(out.get(), std::string_view(buffer.data(), got))) {
+            result = {written, Side::Target};
+            break;
+        }
+    }
+    out.close();
+    if (result.failed()) {
+        removeTemporary(temporary);
+        return {result, nullptr};
+    }
+    Staged staged;
+    if (fingerprint == Fingerprint::Compute) {
+        staged.result.fingerprint = hash.hex();
+    }
+    staged.copy = std::make_unique<Win32StagedCopy>(temporary, *wideTarget);
+    return staged;
+}
+
+std::vector<std::uint32_t> Win32FileSystem::flushStaged(const std::vector<StagedCopy*>& copies) {
+    std::vector<std::uint32_t> errors;
+    for (StagedCopy* copy : copies) {
+        auto& staged = static_cast<Win32StagedCopy&>(*copy);
+        UniqueHandle file(::CreateFileW(staged.temporary_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        errors.push_back(file.valid() && ::FlushFileBuffers(file.get()) ? 0u : lastError());
+    }
+    return errors;
+}
+
+std::uint32_t Win32FileSystem::commitStaged(StagedCopy& copy) {
+    auto& staged = static_cast<Win32StagedCopy&>(copy);
+    staged.committed_ = true;
+    return moveIntoPlace(staged.temporary_, staged.target_);
+}
+
+std::uint32_t Win32FileSystem::moveAside(const std::string& path, const std::string& keptAs) {
+    auto widePath = toWidePath(path);
+    auto wideKept = toWidePath(keptAs);
+    if (!widePath || !wideKept || widePath->empty() || wideKept->empty()) {
+        return ERROR_INVALID_NAME;
+    }
+    // Another volume gets a copy, as the system makes it for a move there.
+    return ::MoveFileExW(widePath->c_str(), wideKept->c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)
+               ? 0u
+               : lastError();
+}
+
+} // namespace obrinex

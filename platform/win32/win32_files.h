@@ -29,6 +29,11 @@ class Win32FileSystem : public FileSystem {
                         Fingerprint fingerprint) override;
     CopyResult writeStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) override;
     std::uint32_t moveFile(const std::string& source, const std::string& target) override;
+    Staged stageCopy(const std::string& source, const std::string& target, Fingerprint fingerprint) override;
+    Staged stageStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) override;
+    std::vector<std::uint32_t> flushStaged(const std::vector<StagedCopy*>& copies) override;
+    std::uint32_t commitStaged(StagedCopy& copy) override;
+    std::uint32_t moveAside(const std::string& path, const std::string& keptAs) override;
     std::uint32_t removeFile(const std::string& path) override;
     std::optional<std::uint64_t> fileSize(const std::string& path) override;
     std::optional<std::string> fingerprintFile(const std::string& path) override;

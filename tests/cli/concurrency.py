@@ -183,6 +183,22 @@ sys.stdin.readline()
         check(f"killed after {delay} s: a full installation afterwards is done", rc == 0, out[-300:] + err)
         restored_whole(f"killed after {delay} s, installed again", game)
 
+    # Stopped between the two renames of a file: its content is in the store only, the game file
+    # is absent; restore gives it back, and an installation afterwards is done.
+    for moves in (1, 2):
+        game = fresh(f"between-renames-{moves}")
+        script = subprocess.run([driver], input=f"exe {pkg}/Setup.exe\nregistry absent\nstart\nclick Button2\n"
+                                f"click Button5\ntype Edit1 {game}/\nselect ComboBox1 {rows[0]}\n"
+                                f"fault stop-after-move {moves}\nclick Button8\n".encode(), capture_output=True,
+                                timeout=60)
+        check(f"stopped after {moves} moves: the process ended there", script.returncode == 137, script.returncode)
+        absent = sorted(set(snapshot(stock)) - set(snapshot(game)))
+        check(f"stopped after {moves} moves: that many game files are absent", len(absent) == moves, absent)
+        restored_whole(f"stopped after {moves} moves", game)
+        rc, _, out, err = obrinex("install", pkg, "--game", game, "--car", str(rows[0]))
+        check(f"stopped after {moves} moves: an installation afterwards is done", rc == 0, out[-300:] + err)
+        restored_whole(f"stopped after {moves} moves, installed again", game)
+
 for f in failures:
     print("FAIL", f)
 print(f"concurrency: {passed} passed, {len(failures)} failed")
