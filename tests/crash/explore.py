@@ -227,15 +227,16 @@ def states_at(ops, initial, durable, k):
 
 
 def explore(ops, initial):
-    """Every distinct state over all crash points (in order of first appearance), and the
-    number of states tried before removing duplicates."""
+    """Every distinct state over all crash points (in order of first appearance), and every
+    state tried as (k, what it lost, the distinct state's key)."""
     durable = durable_after(ops)
-    distinct, tried = {}, 0
+    distinct, tried = {}, []
     for k in range(len(ops) + 1):
         for crash in states_at(ops, initial, durable, k):
-            tried += 1
-            distinct.setdefault(crash.state.key(), crash)
-    return list(distinct.values()), tried
+            key = crash.state.key()
+            tried.append((k, crash.lost, key))
+            distinct.setdefault(key, crash)
+    return distinct, tried
 
 
 def materialize(state, folder):
@@ -303,8 +304,9 @@ class Checker:
             shutil.rmtree(game, ignore_errors=True)
 
 
-def check_all(states, checker, workers=2):
-    """(state, problems) for every state that fails."""
+def check_all(distinct, checker, workers=2):
+    """The problems of every distinct state that fails, by its key."""
+    keys = list(distinct)
     with ThreadPoolExecutor(max_workers=workers) as pool:
-        outcomes = list(pool.map(lambda item: checker.check(*item), enumerate(states)))
-    return [(crash, problems) for crash, problems in zip(states, outcomes) if problems]
+        outcomes = list(pool.map(lambda n: checker.check(n, distinct[keys[n]]), range(len(keys))))
+    return {key: problems for key, problems in zip(keys, outcomes) if problems}

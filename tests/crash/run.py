@@ -57,20 +57,20 @@ def main():
         final = explore.read_folder(game)
         with open(trace) as f:
             ops = explore.annotate(explore.load_trace(f, game), initial)
-        if explore.read_folder(game) != final or _replayed(ops, initial) != final:
+        if _replayed(ops, initial) != final:
             print("FAIL the trace does not rebuild the folder the run left: an operation was not recorded")
             return 1
 
-        states, tried = explore.explore(ops, initial)
+        distinct, tried = explore.explore(ops, initial)
         scratch = os.path.join(root, "scratch")
         os.makedirs(scratch)
         checker = explore.Checker(cli, [package, "--car", "5", "--backup-models", "--sounds", "--backup-sounds"],
                                   initial, final, scratch)
-        failed = explore.check_all(states, checker)
+        failed = explore.check_all(distinct, checker)
     elapsed = time.monotonic() - started
-    print(f"{len(ops)} operations, {len(ops) + 1} crash points, {tried} states tried, {len(states)} distinct, "
-          f"{len(failed)} failed, {elapsed:.1f} s")
-    report(ops, failed)
+    print(f"{len(ops)} operations, {len(ops) + 1} crash points, {len(tried)} states tried, {len(distinct)} distinct, "
+          f"{len(failed)} distinct states failed, {elapsed:.1f} s")
+    report(ops, tried, failed)
     return 1 if failed or not model.wasSuccessful() else 0
 
 
@@ -81,24 +81,28 @@ def _replayed(ops, initial):
     return disk.state()
 
 
-def report(ops, failed):
-    if not failed:
-        return
-    # The operations whose loss alone breaks a state, with the crash points where it does.
-    culprits = collections.defaultdict(list)
-    for crash, _ in failed:
-        if len(crash.lost) == 1 and crash.lost[0].startswith("#"):
-            culprits[crash.lost[0]].append(crash.k)
-    for culprit, points in sorted(culprits.items(), key=lambda item: min(item[1])):
-        print(f"FAIL losing {culprit} breaks the crash states at k = {min(points)} to {max(points)} "
-              f"({len(points)} states)")
-    for crash, problems in failed[:8]:
-        last = ops[crash.k - 1].describe() if crash.k else "none"
-        print(f"FAIL crash after k = {crash.k} operations (the last {last}), lost: {'; '.join(crash.lost)}")
-        for problem in problems:
-            print(f"     {problem[:400]}")
-    if len(failed) > 8:
-        print(f"FAIL ... and {len(failed) - 8} more failing states")
+def report(ops, tried, failed):
+    """Each failure once, by its cause: a run killed at k (nothing lost), or one operation whose
+    loss alone breaks a crash point that the killed run survives; then the other states."""
+    killed = {k: key for k, lost, key in tried if lost == ["nothing"]}
+    causes = collections.defaultdict(list)
+    for k, lost, key in tried:
+        if key not in failed:
+            continue
+        if lost == ["nothing"]:
+            causes["the run killed (nothing lost)"].append((k, lost, key))
+        elif len(lost) == 1 and lost[0].startswith("#") and killed[k] not in failed:
+            causes["losing " + lost[0].split(" (only")[0].removesuffix(" lost")].append((k, lost, key))
+        elif killed[k] not in failed:
+            causes["losing " + lost[0]].append((k, lost, key))
+    for cause, entries in sorted(causes.items(), key=lambda item: min(e[0] for e in item[1])):
+        points = sorted({e[0] for e in entries})
+        k, lost, key = entries[0]
+        last = ops[k - 1].describe() if k else "none"
+        print(f"FAIL {cause}: {len(entries)} states at k = {points[0]} to {points[-1]}; first at k = {k} "
+              f"(the last operation {last}), lost: {'; '.join(lost)}")
+        for problem in failed[key]:
+            print(f"     {problem[:600]}")
 
 
 if __name__ == "__main__":
