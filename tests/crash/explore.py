@@ -26,7 +26,7 @@ set that covers the cases that break programs: everything not durable lost; ever
 first; the data lost but the names kept, and the other way round; and several prefix cuts of
 the newest write. Identical states are tried once.
 """
-import dataclasses, hashlib, json, os, shutil, subprocess, tempfile
+import dataclasses, hashlib, json, os, shutil, subprocess
 from concurrent.futures import ThreadPoolExecutor
 
 DATA_OPS = {"write", "truncate"}
@@ -298,7 +298,7 @@ class Checker:
                                                    if p.startswith("carchanger/cars/")})
                 if rc != 0:
                     problems.insert(0, f"exit {rc}: {err[:200]}")
-                self.installs[key] = [f"a fresh installation afterwards: " + "; ".join(problems)] if problems else []
+                self.installs[key] = ["a fresh installation afterwards: " + "; ".join(problems)] if problems else []
             return self.installs[key]
         finally:
             shutil.rmtree(game, ignore_errors=True)
