@@ -155,6 +155,13 @@ void Driver::runLine(int number, const std::string& utf8Line) {
     } else if (command == "fault") {
         requireArgument();
         faultCommand(rest);
+    } else if (command == "trace") {
+        requireArgument();
+        auto trace = FileTrace::open(cp1252ToUtf8(rest));
+        if (!trace) {
+            throw MalformedLine{"cannot open the trace file " + rest};
+        }
+        files_.setTrace(std::move(trace));
     } else if (command == "lock-wait") {
         requireArgument();
         const long long seconds = parseNumber(rest, "lock-wait");

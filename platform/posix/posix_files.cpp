@@ -263,7 +263,7 @@ std::uint32_t PosixFileSystem::createDirectory(const std::string& path) {
     if (writeRefused(*host)) {
         return kAccessDenied;
     }
-    if (::mkdir(host->c_str(), 0777) != 0) {
+    if (traced::makeFolder(trace_.get(), *host, 0777) != 0) {
         // A missing parent is "path not found", as Windows reports it.
         return errno == ENOENT ? kPathNotFound : windowsErrorFromErrno(errno);
     }
@@ -338,7 +338,7 @@ PosixFileSystem::Temporary PosixFileSystem::createTemporary(const std::string& h
     for (int tries = 0;; ++tries) {
         std::string name = hostFolder + kTemporaryPrefix + std::to_string(::getpid()) + "-" +
                            std::to_string(counter++) + ".tmp";
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = traced::create(trace_.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST || tries == 100) {
             return {name, fd, fd >= 0 ? 0 : errno};
         }
@@ -355,7 +355,7 @@ std::uint32_t PosixFileSystem::writeChunk(int fd, const char* data, std::size_t 
             }
             chunk = std::min<std::uint64_t>(chunk, *faults_.bytesLeft);
         }
-        ssize_t got = ::write(fd, data + written, chunk);
+        ssize_t got = traced::writeAt(trace_.get(), fd, data + written, chunk);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -373,8 +373,8 @@ std::uint32_t PosixFileSystem::writeChunk(int fd, const char* data, std::size_t 
 CopyResult PosixFileSystem::streamInto(int source, int target, Fingerprinter* fingerprint) {
     // The kernel copies without the data passing through the program; where it cannot (another
     // file system on old kernels, or the disk-full seam counting bytes), or where the data is
-    // to be fingerprinted on the way, a fixed buffer does.
-    if (!faults_.bytesLeft && fingerprint == nullptr) {
+    // to be fingerprinted on the way, or where a trace must see every byte, a fixed buffer does.
+    if (!faults_.bytesLeft && fingerprint == nullptr && !trace_) {
         bool first = true;
         for (;;) {
             ssize_t got = ::copy_file_range(source, nullptr, target, nullptr, std::size_t{1} << 30, 0);
@@ -425,17 +425,17 @@ std::uint32_t PosixFileSystem::commitTemporary(Temporary& temporary, std::uint32
     temporary.fd = -1;
     // The data (and the size that reads it back) must be on the disk before the rename makes
     // it the only copy; the folder entry follows with the folder's own sync.
-    if (result == 0 && ::fdatasync(fd.get()) != 0) {
+    if (result == 0 && traced::flushFile(trace_.get(), fd.get(), traced::FlushKind::DataOnly) != 0) {
         result = windowsErrorFromErrno(errno);
     }
     if (int error = fd.close(); error != 0 && result == 0) {
         result = windowsErrorFromErrno(error);
     }
-    if (result == 0 && ::rename(temporary.path.c_str(), hostTarget.c_str()) != 0) {
+    if (result == 0 && traced::rename(trace_.get(), temporary.path, hostTarget) != 0) {
         result = windowsErrorFromErrno(errno);
     }
     if (result != 0) {
-        ::unlink(temporary.path.c_str());
+        traced::remove(trace_.get(), temporary.path);
     }
     return result;
 }
@@ -458,11 +458,12 @@ std::uint32_t PosixFileSystem::replaceFile(const std::string& hostTarget, const 
 }
 
 std::uint32_t PosixFileSystem::syncHostFolder(const std::string& hostFolder) {
-    UniqueFd fd(::open(hostFolder.empty() ? "." : hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string folder = hostFolder.empty() ? "." : hostFolder;
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid()) {
         return windowsErrorFromErrno(errno);
     }
-    if (::fsync(fd.get()) != 0) {
+    if (traced::flushFolder(trace_.get(), fd.get(), folder) != 0) {
         return windowsErrorFromErrno(errno);
     }
     return 0;
@@ -560,7 +561,7 @@ std::uint32_t PosixFileSystem::moveFile(const std::string& source, const std::st
     if (writeRefused(*hostTarget) || writeRefused(*hostSource)) {
         return kAccessDenied;
     }
-    if (::rename(hostSource->c_str(), hostTarget->c_str()) != 0) {
+    if (traced::rename(trace_.get(), *hostSource, *hostTarget) != 0) {
         return openError(errno);
     }
     return syncHostFolder(hostFolderOf(*hostTarget));
@@ -577,7 +578,7 @@ std::uint32_t PosixFileSystem::removeFile(const std::string& path) {
     if (isDirectory(*host)) {
         return kAccessDenied;
     }
-    if (::unlink(host->c_str()) != 0) {
+    if (traced::remove(trace_.get(), *host) != 0) {
         return windowsErrorFromErrno(errno);
     }
     return syncHostFolder(hostFolderOf(*host));
@@ -657,7 +658,7 @@ void PosixFileSystem::removeTemporaries(const std::string& folder) {
     ::closedir(dir);
     const std::string prefix = host->back() == '/' ? *host : *host + "/";
     for (const auto& name : stale) {
-        ::unlink((prefix + name).c_str());
+        traced::remove(trace_.get(), prefix + name);
     }
 }
 
@@ -674,13 +675,13 @@ constexpr off_t kLockedByte = off_t{1} << 30;
 
 class PosixFileLock : public FileLock {
   public:
-    PosixFileLock(int fd, LockKind kind) : fd_(fd), kind_(kind) {}
+    PosixFileLock(int fd, LockKind kind, FileTrace* trace) : fd_(fd), kind_(kind), trace_(trace) {}
     PosixFileLock(const PosixFileLock&) = delete;
     PosixFileLock& operator=(const PosixFileLock&) = delete;
     // The holder's id goes with the lock, so that a folder at rest holds an empty lock file;
     // closing the last descriptor of an open-file-description lock releases it.
     ~PosixFileLock() override {
-        if (kind_ == LockKind::Exclusive && ::ftruncate(fd_, 0) != 0) {
+        if (kind_ == LockKind::Exclusive && traced::truncate(trace_, fd_, 0) != 0) {
             // An id left behind names a process that no longer holds the lock: harmless.
         }
         ::close(fd_);
@@ -689,6 +690,7 @@ class PosixFileLock : public FileLock {
   private:
     int fd_;
     LockKind kind_;
+    FileTrace* trace_;
 };
 
 std::string readHolder(int fd) {
@@ -713,8 +715,8 @@ LockAttempt PosixFileSystem::tryLockFile(const std::string& path, LockKind kind)
         attempt.error = kAccessDenied;
         return attempt;
     }
-    const int fd =
-        ::open(host->c_str(), exclusive ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC, 0666);
+    const int fd = exclusive ? traced::create(trace_.get(), *host, O_RDWR | O_CREAT | O_CLOEXEC, 0666)
+                             : ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         attempt.error = errno == ENOENT && !exclusive ? kFileNotFound : windowsErrorFromErrno(errno);
         return attempt;
@@ -744,11 +746,12 @@ LockAttempt PosixFileSystem::tryLockFile(const std::string& path, LockKind kind)
     }
     if (exclusive) {
         const std::string id = std::to_string(::getpid()) + "\n";
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, id.data(), id.size(), 0) < 0) {
+        if (traced::truncate(trace_.get(), fd, 0) != 0 ||
+            traced::writeAt(trace_.get(), fd, id.data(), id.size(), 0) < 0) {
             // The id is a courtesy to those who wait; the lock holds without it.
         }
     }
-    attempt.lock = std::make_unique<PosixFileLock>(fd, kind);
+    attempt.lock = std::make_unique<PosixFileLock>(fd, kind, trace_.get());
     return attempt;
 }
 

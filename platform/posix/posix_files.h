@@ -5,10 +5,12 @@
 
 #include "platform/fingerprint.h"
 #include "platform/platform.h"
+#include "platform/posix/traced_calls.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +34,8 @@ class PosixFileSystem : public FileSystem {
     void mapDrive(char letter, const std::string& hostFolder);
     const std::map<char, std::string>& drives() const { return drives_; }
     FaultPlan& faults() { return faults_; }
+    // Test seam: from now on every change to the disk is recorded in `trace` (none: no more).
+    void setTrace(std::unique_ptr<FileTrace> trace) { trace_ = std::move(trace); }
 
     // The host path (UTF-8) that a program path names; nothing on an unmapped drive.
     std::optional<std::string> hostPath(const std::string& path) const;
@@ -93,6 +97,7 @@ class PosixFileSystem : public FileSystem {
 
     std::map<char, std::string> drives_;
     FaultPlan faults_;
+    std::unique_ptr<FileTrace> trace_;
 };
 
 // The Windows error code for a POSIX errno value.

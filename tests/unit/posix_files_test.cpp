@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -134,6 +135,34 @@ TEST_F(PosixFilesTest, CopiesReplaceWholeFilesOrNothing) {
     // Without the seam the kernel copies; a large file arrives whole.
     EXPECT_FALSE(files_.copyFile(root_ + "/pkg/big.bin", target).failed());
     EXPECT_EQ(read("drive_c/Program Files/Zarvo/Models/FordTCo00.4ds"), std::string(200000, 'x'));
+}
+
+// A crash test rebuilds the disk from the trace, so a copy must show every byte it wrote and
+// each step that makes it durable, in the order they happened.
+TEST_F(PosixFilesTest, ATraceRecordsEveryChangeOfACopyInOrder) {
+    const std::string game = "C:\\Program Files\\Zarvo\\";
+    const std::string models = root_ + "/drive_c/Program Files/Zarvo/Models/";
+    files_.setTrace(FileTrace::open(root_ + "/trace"));
+    ASSERT_FALSE(files_.copyFile(root_ + "/pkg/color/b.bmp", game + "models\\FordTCo00.4ds").failed());
+    ASSERT_EQ(files_.syncFolders({game + "models"}), 0u);
+    files_.setTrace(nullptr);
+    ASSERT_FALSE(files_.copyFile(root_ + "/pkg/color/A.bmp", game + "models\\new.4ds").failed());
+
+    std::istringstream lines(read("trace"));
+    std::vector<std::string> ops;
+    for (std::string line; std::getline(lines, line);) {
+        ops.push_back(line);
+    }
+    ASSERT_EQ(ops.size(), 5u) << read("trace");
+    const std::string temporary = ops[0].substr(ops[0].find(models), ops[0].rfind('"') - ops[0].find(models));
+    EXPECT_EQ(ops[0], "{\"seq\":0,\"op\":\"create\",\"path\":\"" + temporary + "\"}");
+    EXPECT_EQ(ops[1],
+              "{\"seq\":1,\"op\":\"write\",\"path\":\"" + temporary + "\",\"offset\":0,\"data\":\"62\"}");
+    EXPECT_EQ(ops[2], "{\"seq\":2,\"op\":\"flush\",\"path\":\"" + temporary + "\",\"call\":\"fdatasync\"}");
+    EXPECT_EQ(ops[3], "{\"seq\":3,\"op\":\"rename\",\"from\":\"" + temporary + "\",\"to\":\"" + models +
+                          "FordTCo00.4ds\"}");
+    EXPECT_EQ(ops[4],
+              "{\"seq\":4,\"op\":\"flushFolder\",\"path\":\"" + models.substr(0, models.size() - 1) + "\"}");
 }
 
 TEST_F(PosixFilesTest, StaleTemporariesOfEndedRunsAreRemoved) {
