@@ -55,6 +55,10 @@ InstallationOutcome runInstallation(FileSystem& files, const InstallationRequest
     if (!outcome.run.complete()) {
         return outcome;
     }
+    // What an ended run left beside the log goes before this run writes there.
+    if (files.directoryExists(game + "carchanger\\cars\\")) {
+        files.removeTemporaries(game + "carchanger\\cars\\");
+    }
     // The rows as read stay the outcome's log until the file holds the new ones.
     std::vector<ListViewRow> rows = outcome.log.rows;
     try {

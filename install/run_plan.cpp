@@ -70,6 +70,11 @@ RunOutcome runInstallPlan(const InstallPlan& plan, FileSystem& files, RunJournal
                 outcome.failedFolder = target;
                 break;
             }
+            // The new folder's own entry reaches the disk with the others (the game folder's
+            // own, outside it, is the system's).
+            if (!step.to.relative.empty()) {
+                usedFolder(folderPart(plan.path({PlanRoot::Game, ""}) + step.to.relative));
+            }
             continue;
         }
 

@@ -66,6 +66,16 @@ std::string LedgerFolder::prepare() {
             return withReason("Cannot create folder \"" + path + "\".", error);
         }
     }
+    // The ledger's folders are on the disk before anything in them is counted on, and what
+    // ended runs left in them goes.
+    const std::vector<std::string> folders = {gameDir_, gameDir_ + "carchanger\\", folder(),
+                                              folder() + "store\\"};
+    for (const std::string& path : {folder(), folder() + "store\\"}) {
+        files_.removeTemporaries(path);
+    }
+    if (auto error = files_.syncFolders(folders)) {
+        return withReason("Cannot write to \"" + folder() + "\".", error);
+    }
     return {};
 }
 
@@ -258,6 +268,7 @@ RestoreOutcome carryOutRestore(LedgerFolder& folder, const Ledger& before, const
                                         "tables\\",
                                         "install_backup\\",
                                         "carchanger\\cars\\",
+                                        "carchanger\\obrinex\\",
                                         "carchanger\\obrinex\\store\\"};
     for (const LedgerLayer& layer : before.layers) {
         folders.push_back(folderPart(layer.path));

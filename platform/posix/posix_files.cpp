@@ -764,18 +764,19 @@ namespace {
 // A copy in its temporary file; removed unless it was committed.
 class PosixStagedCopy : public StagedCopy {
   public:
-    PosixStagedCopy(std::string temporary, std::string target)
-        : temporary_(std::move(temporary)), target_(std::move(target)) {}
+    PosixStagedCopy(std::string temporary, std::string target, FileTrace* trace)
+        : temporary_(std::move(temporary)), target_(std::move(target)), trace_(trace) {}
     PosixStagedCopy(const PosixStagedCopy&) = delete;
     PosixStagedCopy& operator=(const PosixStagedCopy&) = delete;
     ~PosixStagedCopy() override {
         if (!committed_) {
-            ::unlink(temporary_.c_str());
+            traced::remove(trace_, temporary_);
         }
     }
 
     std::string temporary_;
     std::string target_;
+    FileTrace* trace_;
     bool committed_ = false;
 };
 
@@ -799,20 +800,20 @@ Staged PosixFileSystem::stageInto(const std::string& hostTarget, Fingerprint fin
     // The disk starts on the data now, while the next files are written; the flush of all of
     // them later then waits for little.
     if (!result.failed()) {
-        ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        traced::startWriteBack(trace_.get(), fd.get());
     }
 #endif
     if (int error = fd.close(); error != 0 && !result.failed()) {
         result = {windowsErrorFromErrno(error), Side::Target};
     }
     if (result.failed()) {
-        ::unlink(temporary.path.c_str());
+        traced::remove(trace_.get(), temporary.path);
         return {result, nullptr};
     }
     if (fingerprint == Fingerprint::Compute) {
         result.fingerprint = hash.hex();
     }
-    return {result, std::make_unique<PosixStagedCopy>(temporary.path, hostTarget)};
+    return {result, std::make_unique<PosixStagedCopy>(temporary.path, hostTarget, trace_.get())};
 }
 
 Staged PosixFileSystem::stageCopy(const std::string& source, const std::string& target,
@@ -876,9 +877,12 @@ std::vector<std::uint32_t> PosixFileSystem::flushStaged(const std::vector<Staged
     }
     std::vector<std::size_t> left;
     for (const auto& [device, members] : byDevice) {
-        UniqueFd any(::open(static_cast<PosixStagedCopy&>(*copies[members.front()]).temporary_.c_str(),
-                            O_RDONLY | O_CLOEXEC));
-        if (device == 0 || !any.valid() || ::syncfs(any.get()) != 0) {
+        const std::string& path = static_cast<PosixStagedCopy&>(*copies[members.front()]).temporary_;
+        UniqueFd any(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (any.valid() && trace_) {
+            trace_->opened(any.get(), path);
+        }
+        if (device == 0 || !any.valid() || traced::syncFileSystem(trace_.get(), any.get()) != 0) {
             left.insert(left.end(), members.begin(), members.end());
         }
     }
@@ -891,7 +895,10 @@ std::vector<std::uint32_t> PosixFileSystem::flushStaged(const std::vector<Staged
     for (std::size_t i : left) {
         const auto& staged = static_cast<PosixStagedCopy&>(*copies[i]);
         UniqueFd fd(::open(staged.temporary_.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!fd.valid() || ::fdatasync(fd.get()) != 0) {
+        if (fd.valid() && trace_) {
+            trace_->opened(fd.get(), staged.temporary_);
+        }
+        if (!fd.valid() || traced::flushFile(trace_.get(), fd.get(), traced::FlushKind::DataOnly) != 0) {
             errors[i] = windowsErrorFromErrno(errno);
         }
     }
@@ -901,9 +908,9 @@ std::vector<std::uint32_t> PosixFileSystem::flushStaged(const std::vector<Staged
 std::uint32_t PosixFileSystem::commitStaged(StagedCopy& copy) {
     auto& staged = static_cast<PosixStagedCopy&>(copy);
     staged.committed_ = true;
-    if (::rename(staged.temporary_.c_str(), staged.target_.c_str()) != 0) {
+    if (traced::rename(trace_.get(), staged.temporary_, staged.target_) != 0) {
         const int error = errno;
-        ::unlink(staged.temporary_.c_str());
+        traced::remove(trace_.get(), staged.temporary_);
         return windowsErrorFromErrno(error);
     }
     return 0;
@@ -918,7 +925,7 @@ std::uint32_t PosixFileSystem::moveAside(const std::string& path, const std::str
     if (writeRefused(*hostKept) || writeRefused(*hostSource)) {
         return kAccessDenied;
     }
-    if (::rename(hostSource->c_str(), hostKept->c_str()) == 0) {
+    if (traced::rename(trace_.get(), *hostSource, *hostKept) == 0) {
         if (faults_.stopAfterMoves && (*faults_.stopAfterMoves)-- <= 1) {
             std::_Exit(137);
         }
@@ -932,7 +939,7 @@ std::uint32_t PosixFileSystem::moveAside(const std::string& path, const std::str
     if (copy.failed()) {
         return copy.error;
     }
-    return ::unlink(hostSource->c_str()) == 0 ? 0 : windowsErrorFromErrno(errno);
+    return traced::remove(trace_.get(), *hostSource) == 0 ? 0 : windowsErrorFromErrno(errno);
 }
 
 } // namespace obrinex
