@@ -165,6 +165,10 @@ class FileSystem : public FileQueries {
     // process's id into it, for the runs that find it held; a shared lock only opens a file
     // that exists (none: no lock and error 2).
     virtual LockAttempt tryLockFile(const std::string& path, LockKind kind) = 0;
+
+  protected:
+    // One staged copy flushed and put in its target's place: a copy on its own.
+    CopyResult placeAlone(Staged staged);
 };
 
 enum class RegistryAccess { Read, AllAccess };

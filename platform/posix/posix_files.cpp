@@ -471,85 +471,12 @@ std::uint32_t PosixFileSystem::syncHostFolder(const std::string& hostFolder) {
 
 CopyResult PosixFileSystem::copyFile(const std::string& source, const std::string& target,
                                      Fingerprint fingerprint) {
-    using Side = CopyResult::Side;
-    auto hostTarget = hostPath(target);
-    if (!hostTarget || endsWithSeparator(target) || hostTarget->empty()) {
-        return {kPathNotFound, Side::Target};
-    }
-    auto hostSource = hostPath(source);
-    if (!hostSource || hostSource->empty() || endsWithSeparator(source)) {
-        return {kFileNotFound, Side::Source};
-    }
-    if (isDirectory(*hostSource)) {
-        return {kAccessDenied, Side::Source};
-    }
-    UniqueFd in(::open(hostSource->c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) {
-        return {windowsErrorFromErrno(errno), Side::Source};
-    }
-    if (writeRefused(*hostTarget) || isDirectory(*hostTarget)) {
-        return {kAccessDenied, Side::Target};
-    }
-    Temporary temporary = createTemporary(hostFolderOf(*hostTarget));
-    if (temporary.fd < 0) {
-        return {openError(temporary.error), Side::Target};
-    }
-    Fingerprinter hash;
-    CopyResult result =
-        streamInto(in.get(), temporary.fd, fingerprint == Fingerprint::Compute ? &hash : nullptr);
-    std::uint32_t committed = commitTemporary(temporary, result.error, *hostTarget);
-    if (!result.failed() && committed != 0) {
-        result = {committed, Side::Target};
-    }
-    if (!result.failed() && fingerprint == Fingerprint::Compute) {
-        result.fingerprint = hash.hex();
-    }
-    return result;
+    return placeAlone(stageCopy(source, target, fingerprint));
 }
 
 CopyResult PosixFileSystem::writeStream(ByteSource& source, const std::string& target,
                                         Fingerprint fingerprint) {
-    using Side = CopyResult::Side;
-    auto hostTarget = hostPath(target);
-    if (!hostTarget || endsWithSeparator(target) || hostTarget->empty()) {
-        return {kPathNotFound, Side::Target};
-    }
-    if (writeRefused(*hostTarget) || isDirectory(*hostTarget)) {
-        return {kAccessDenied, Side::Target};
-    }
-    Temporary temporary = createTemporary(hostFolderOf(*hostTarget));
-    if (temporary.fd < 0) {
-        return {openError(temporary.error), Side::Target};
-    }
-    Fingerprinter hash;
-    static thread_local std::vector<char> buffer(std::size_t{1} << 20);
-    CopyResult result;
-    for (;;) {
-        std::uint32_t error = 0;
-        const std::size_t got = source.read(buffer.data(), buffer.size(), error);
-        if (error != 0) {
-            result = {error, Side::Source};
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        if (fingerprint == Fingerprint::Compute) {
-            hash.add(buffer.data(), got);
-        }
-        if (auto written = writeChunk(temporary.fd, buffer.data(), got)) {
-            result = {written, Side::Target};
-            break;
-        }
-    }
-    std::uint32_t committed = commitTemporary(temporary, result.error, *hostTarget);
-    if (!result.failed() && committed != 0) {
-        result = {committed, Side::Target};
-    }
-    if (!result.failed() && fingerprint == Fingerprint::Compute) {
-        result.fingerprint = hash.hex();
-    }
-    return result;
+    return placeAlone(stageStream(source, target, fingerprint));
 }
 
 std::uint32_t PosixFileSystem::moveFile(const std::string& source, const std::string& target) {
@@ -877,6 +804,11 @@ std::vector<std::uint32_t> PosixFileSystem::flushStaged(const std::vector<Staged
     }
     std::vector<std::size_t> left;
     for (const auto& [device, members] : byDevice) {
+        // A few files are flushed each on its own, without waiting for the rest of the disk.
+        if (members.size() < 4) {
+            left.insert(left.end(), members.begin(), members.end());
+            continue;
+        }
         const std::string& path = static_cast<PosixStagedCopy&>(*copies[members.front()]).temporary_;
         UniqueFd any(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         if (any.valid() && trace_) {

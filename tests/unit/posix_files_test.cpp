@@ -153,16 +153,18 @@ TEST_F(PosixFilesTest, ATraceRecordsEveryChangeOfACopyInOrder) {
     for (std::string line; std::getline(lines, line);) {
         ops.push_back(line);
     }
-    ASSERT_EQ(ops.size(), 5u) << read("trace");
+    ASSERT_EQ(ops.size(), 6u) << read("trace");
     const std::string temporary = ops[0].substr(ops[0].find(models), ops[0].rfind('"') - ops[0].find(models));
     EXPECT_EQ(ops[0], "{\"seq\":0,\"op\":\"create\",\"path\":\"" + temporary + "\"}");
     EXPECT_EQ(ops[1],
               "{\"seq\":1,\"op\":\"write\",\"path\":\"" + temporary + "\",\"offset\":0,\"data\":\"62\"}");
-    EXPECT_EQ(ops[2], "{\"seq\":2,\"op\":\"flush\",\"path\":\"" + temporary + "\",\"call\":\"fdatasync\"}");
-    EXPECT_EQ(ops[3], "{\"seq\":3,\"op\":\"rename\",\"from\":\"" + temporary + "\",\"to\":\"" + models +
+    // The write-back starts as soon as the copy is written; it promises nothing, the flush does.
+    EXPECT_EQ(ops[2], "{\"seq\":2,\"op\":\"writeback\",\"path\":\"" + temporary + "\"}");
+    EXPECT_EQ(ops[3], "{\"seq\":3,\"op\":\"flush\",\"path\":\"" + temporary + "\",\"call\":\"fdatasync\"}");
+    EXPECT_EQ(ops[4], "{\"seq\":4,\"op\":\"rename\",\"from\":\"" + temporary + "\",\"to\":\"" + models +
                           "FordTCo00.4ds\"}");
-    EXPECT_EQ(ops[4],
-              "{\"seq\":4,\"op\":\"flushFolder\",\"path\":\"" + models.substr(0, models.size() - 1) + "\"}");
+    EXPECT_EQ(ops[5],
+              "{\"seq\":5,\"op\":\"flushFolder\",\"path\":\"" + models.substr(0, models.size() - 1) + "\"}");
 }
 
 TEST_F(PosixFilesTest, StaleTemporariesOfEndedRunsAreRemoved) {
