@@ -164,7 +164,7 @@ sys.stdin.readline()
     # Killed part-way: restore gives every original back and no temporary file stays; a full
     # installation afterwards is done.
     big = os.path.join(root, "big")
-    maps = [f"m{i:03}.bmp" for i in range(50)]
+    maps = [f"m{i:03}.bmp" for i in range(75)]
     write(os.path.join(big, "setup.ini"),
           ("Big, Ann, a\r\ncar.4ds\r\nextra.4ds\r\n" + "".join(m + "\r\n" for m in maps)).encode())
     write(os.path.join(big, "models", "car.4ds"), os.urandom(20_000_000))
