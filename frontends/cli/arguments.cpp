@@ -38,6 +38,15 @@ GameFolderLock lockGameFolder(Context& context, FileSystem& files, const std::st
     return GameFolderLock::take(files, game, kind, waiting);
 }
 
+std::optional<std::string> lockProblem(Context& context, const GameFolderLock& lock,
+                                       const std::string& nothing) {
+    if (lock.held()) {
+        return std::nullopt;
+    }
+    return lock.status() == GameFolderLock::Status::Busy ? lock.busyText(nothing)
+                                                         : shownText(context, lock.error());
+}
+
 std::string shownPath(Context& context, const std::string& programPath) {
     return context.host.shownPath(programPath);
 }

@@ -133,6 +133,11 @@ void addQuietFlag(CLI::App& command, bool& quiet);
 GameFolderLock lockGameFolder(Context& context, FileSystem& files, const std::string& game, LockKind kind,
                               int seconds);
 
+// Why a lock was not taken (UTF-8), ending with `nothing` for a busy folder; nothing when it
+// was taken.
+std::optional<std::string> lockProblem(Context& context, const GameFolderLock& lock,
+                                       const std::string& nothing = "");
+
 // A path of the program as the player knows it (UTF-8).
 std::string shownPath(Context& context, const std::string& programPath);
 // A text of the program (Windows-1252) as UTF-8 with every quoted path in it shown as the

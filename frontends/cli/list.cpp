@@ -131,15 +131,14 @@ int runList(Context& context, const ListOptions& options) {
     }
     const GameFolderLock lock = lockGameFolder(context, files, game, LockKind::Shared, 60);
     LedgerFolder folder(files, game);
-    std::string problem =
-        lock.held() ? std::string()
-                    : (lock.status() == GameFolderLock::Status::Busy ? lock.busyText("") : lock.error());
-    const auto ledger = lock.held() ? folder.load(problem) : std::nullopt;
+    std::string problem;
+    const auto notTaken = lockProblem(context, lock);
+    const auto ledger = notTaken ? std::nullopt : folder.load(problem);
     if (!ledger) {
-        context.err << "obrinex: " << shownText(context, problem) << '\n';
+        const std::string shown = notTaken ? *notTaken : shownText(context, problem);
+        context.err << "obrinex: " << shown << '\n';
         if (options.json) {
-            printJson(context.out,
-                      Json{{"installations", Json::array()}, {"error", shownText(context, problem)}});
+            printJson(context.out, Json{{"installations", Json::array()}, {"error", shown}});
         }
         return kProblems;
     }

@@ -22,11 +22,8 @@ int runLog(Context& context, const LogOptions& options) {
     }
     // A run that is writing the log is waited for, so that the rows shown are whole.
     const GameFolderLock lock = lockGameFolder(context, context.host.files(), game, LockKind::Shared, 60);
-    if (!lock.held()) {
-        context.err << "obrinex: "
-                    << (lock.status() == GameFolderLock::Status::Busy ? lock.busyText("")
-                                                                      : shownText(context, lock.error()))
-                    << '\n';
+    if (auto problem = lockProblem(context, lock)) {
+        context.err << "obrinex: " << *problem << '\n';
         if (options.json) {
             printJson(context.out, Json{{"rows", Json::array()}});
         }

@@ -27,16 +27,6 @@ struct RestoreOptions {
     int wait = 60;
 };
 
-// The game folder's ledger; status 1 with the reason when it cannot be read.
-std::optional<Ledger> loadLedger(Context& context, LedgerFolder& folder) {
-    std::string problem;
-    auto ledger = folder.load(problem);
-    if (!ledger) {
-        context.err << "obrinex: " << shownText(context, problem) << '\n';
-    }
-    return ledger;
-}
-
 CurrentContent contentsOf(FileSystem& files, const std::string& game) {
     return [&files, game](const std::string& path) { return files.fingerprintFile(game + path); };
 }
@@ -75,9 +65,8 @@ int runRestore(Context& context, const RestoreOptions& options) {
     // A dry run only reads, and may read beside other readers.
     const GameFolderLock lock = lockGameFolder(
         context, files, game, options.dryRun ? LockKind::Shared : LockKind::Exclusive, options.wait);
-    if (!lock.held()) {
-        return stopped(lock.status() == GameFolderLock::Status::Busy ? lock.busyText(". Nothing was restored")
-                                                                     : shownText(context, lock.error()));
+    if (auto problem = lockProblem(context, lock, ". Nothing was restored")) {
+        return stopped(*problem);
     }
     LedgerFolder folder(files, game);
     std::string problem;
@@ -202,18 +191,24 @@ struct VerifyOptions {
 int runVerify(Context& context, const VerifyOptions& options) {
     const std::string game = gameFolderArgument(context, options.game);
     FileSystem& files = context.host.files();
-    const GameFolderLock lock = lockGameFolder(context, files, game, LockKind::Shared, 60);
-    if (!lock.held()) {
-        context.err << "obrinex: "
-                    << (lock.status() == GameFolderLock::Status::Busy ? lock.busyText("")
-                                                                      : shownText(context, lock.error()))
-                    << '\n';
+    // Whatever stops it, --json gets its one object, with the reason.
+    const auto stopped = [&](const std::string& reason) {
+        context.err << "obrinex: " << reason << '\n';
+        if (options.json) {
+            printJson(context.out,
+                      Json{{"changed", Json::array()}, {"missing", Json::array()}, {"error", reason}});
+        }
         return kProblems;
+    };
+    const GameFolderLock lock = lockGameFolder(context, files, game, LockKind::Shared, 60);
+    if (auto problem = lockProblem(context, lock)) {
+        return stopped(*problem);
     }
     LedgerFolder folder(files, game);
-    const auto ledger = loadLedger(context, folder);
+    std::string problem;
+    const auto ledger = folder.load(problem);
     if (!ledger) {
-        return kProblems;
+        return stopped(shownText(context, problem));
     }
     const Verification result = verifyLedger(*ledger, contentsOf(files, game));
     Json changed = Json::array(), missing = Json::array();

@@ -112,8 +112,10 @@ with tempfile.TemporaryDirectory() as root:
     # Damaged files and a held lock: every message names files as the player knows them.
     write(os.path.join(game, "carchanger", "obrinex", "ledger.txt"), b"not a ledger\r\n")
     obrinex("restore", "--game", game, "--all")
-    obrinex("verify", "--game", game)
-    obrinex("list", "--game", game, "--json")
+    for command in ("verify", "list"):
+        rc, data, out, _ = obrinex(command, "--game", game, "--json")
+        check(f"{command} --json of a damaged ledger: status 1, one object with the reason",
+              rc == 1 and isinstance(data, dict) and data.get("error"), f"exit {rc}: {out!r}")
     broken = os.path.join(root, "broken")
     write(os.path.join(broken, "setup.ini"), b"Racer, Ann, a\r\ncar.4ds\r\n\r\n..\\..\\x.bmp\r\n")
     obrinex("inspect", broken)
