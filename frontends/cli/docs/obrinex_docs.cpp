@@ -426,13 +426,13 @@ std::string zshAction(const OptionDoc& option) {
     return "";
 }
 
-// One _arguments specification for each option and argument of a command.
-std::vector<std::string> zshSpecs(const std::vector<OptionDoc>& options) {
-    std::vector<std::string> specs;
+// One _arguments line for each option and argument of a command.
+std::vector<std::string> zshArgumentLines(const std::vector<OptionDoc>& options) {
+    std::vector<std::string> lines;
     int position = 0;
     for (const OptionDoc& option : options) {
         if (option.positional) {
-            specs.push_back(std::to_string(++position) + zshAction(option));
+            lines.push_back(std::to_string(++position) + zshAction(option));
             continue;
         }
         // --help and --version end the line: nothing else goes with them.
@@ -440,11 +440,11 @@ std::vector<std::string> zshSpecs(const std::vector<OptionDoc>& options) {
         const std::string exclusions = alone ? "(- *)" : option.repeatable ? "*" : "";
         const std::string value = option.kind == ValueKind::None ? "" : "=";
         for (const std::string& name : option.names) {
-            specs.push_back(exclusions + name + value + "[" + zshDescription(option.help) + "]" +
+            lines.push_back(exclusions + name + value + "[" + zshDescription(option.help) + "]" +
                             zshAction(option));
         }
     }
-    return specs;
+    return lines;
 }
 
 void zshTables(std::ostream& out, const std::string& marker, const ProgramDoc& program) {
@@ -457,14 +457,14 @@ void zshTables(std::ostream& out, const std::string& marker, const ProgramDoc& p
         }
         out << "    )\n";
     } else if (marker == "PROGRAM_OPTIONS") {
-        for (const std::string& spec : zshSpecs(program.options)) {
-            out << "        " << quoted(spec) << " \\\n";
+        for (const std::string& line : zshArgumentLines(program.options)) {
+            out << "        " << quoted(line) << " \\\n";
         }
     } else if (marker == "OPTIONS") {
         for (const CommandDoc& command : program.commands) {
             out << "    (" << command.name << ")\n        _arguments -s -S \\\n";
-            for (const std::string& spec : zshSpecs(command.options)) {
-                out << "            " << quoted(spec) << " \\\n";
+            for (const std::string& line : zshArgumentLines(command.options)) {
+                out << "            " << quoted(line) << " \\\n";
             }
             out << "            && return 0\n        ;;\n";
         }
