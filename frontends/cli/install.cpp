@@ -187,7 +187,7 @@ int runInstall(Context& context, const InstallOptions& options) {
     const auto finish = [&](const Json& plan, const Json& log, bool done) {
         for (const auto& failure : failures) {
             const std::string path = failure["path"].get<std::string>();
-            context.err << "obrinex: failed: " << (path.empty() ? "" : path + ": ")
+            context.err << "obrinex: " << (path.empty() ? "" : "failed: " + path + ": ")
                         << failure["reason"].get<std::string>() << '\n';
         }
         if (options.json) {

@@ -177,7 +177,7 @@ int runRestore(Context& context, const RestoreOptions& options) {
     }
     for (const auto& failure : failures) {
         const std::string path = failure["path"].get<std::string>();
-        context.err << "obrinex: failed: " << (path.empty() ? "" : path + ": ")
+        context.err << "obrinex: " << (path.empty() ? "" : "failed: " + path + ": ")
                     << failure["reason"].get<std::string>() << '\n';
     }
     return plan.refused.empty() && failures.empty() ? kDone : kProblems;

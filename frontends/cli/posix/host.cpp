@@ -83,11 +83,13 @@ class PosixHost : public Host {
         }
         if (!opened.reader) {
             const std::string message = utf8ToCp1252(opened.message).value_or("unreadable");
-            result.problems.push_back(opened.kind
-                                          ? "The archive is damaged: " + message + "."
-                                          : "The file is no archive that obrinex reads (ZIP, 7z, RAR, "
-                                            "tar), or a damaged one: " +
-                                                message + ".");
+            // Named as the program names files, so that the message shows the player's own path.
+            const std::string named = "\"" + folderText->substr(0, folderText->size() - 1) + "\"";
+            result.problems.push_back(opened.kind ? "The archive " + named + " is damaged: " + message + "."
+                                                  : "The file " + named +
+                                                        " is no archive that obrinex reads (ZIP, 7z, RAR, "
+                                                        "tar), or a damaged one: " +
+                                                        message + ".");
             return result;
         }
         archive_ = std::move(opened.reader);
