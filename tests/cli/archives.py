@@ -9,37 +9,13 @@ Usage: tests/cli/archives.py [PATH-TO-obrinex]   (default: build/bin/obrinex)
 """
 import io, json, os, re, shutil, struct, subprocess, sys, tarfile, tempfile, zipfile
 
+from common import check, finish, write, snapshot as files_below
+
 cli = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/obrinex")
-failures, passed = [], 0
-
-
-def check(name, condition, detail=""):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(f"{name}: {detail}")
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def snapshot(root):
-    """The files below root with their bytes; the times the ledger records of its installations
-    are blanked, since two runs never start in the same second."""
-    out = {}
-    for folder, _, files in os.walk(root):
-        for name in files:
-            path = os.path.join(folder, name)
-            with open(path, "rb") as f:
-                data = f.read()
-            if name == "ledger.txt":
-                data = re.sub(rb"^(#time \d+) \S+", rb"\1 -", data, flags=re.M)
-            out[os.path.relpath(path, root)] = data
-    return out
+    return files_below(root, blank_times=True)
 
 
 def obrinex(*args):
@@ -292,7 +268,4 @@ with tempfile.TemporaryDirectory() as root:
     for folder in (home, tmp, cwd):
         check(f"nothing written into {os.path.basename(folder)}", os.listdir(folder) == [], f"{os.listdir(folder)}")
 
-for failure in failures:
-    print("FAIL", failure)
-print(f"archives: {passed} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish("archives")

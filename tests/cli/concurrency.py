@@ -8,35 +8,15 @@ Usage: tests/cli/concurrency.py [PATH-TO-obrinex] [PATH-TO-obrinex-script]
 """
 import fcntl, json, os, signal, subprocess, sys, tempfile, time
 
+from common import check, finish, write, snapshot as files_below
+
 cli = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/obrinex")
 driver = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build/bin/obrinex-script")
-failures, passed = [], 0
-
-
-def check(name, condition, detail=""):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(f"{name}: {detail}")
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def snapshot(root):
-    """The game's own files with their bytes: the log's and the ledger's folder left out."""
-    out = {}
-    for folder, _, files in os.walk(root):
-        for name in files:
-            relative = os.path.relpath(os.path.join(folder, name), root)
-            if not relative.startswith("carchanger"):
-                with open(os.path.join(folder, name), "rb") as f:
-                    out[relative] = f.read()
-    return out
+    """The game's own files: the log's and the ledger's folder left out."""
+    return files_below(root, everything=False)
 
 
 def temporaries(root):
@@ -199,7 +179,4 @@ sys.stdin.readline()
         check(f"stopped after {moves} moves: an installation afterwards is done", rc == 0, out[-300:] + err)
         restored_whole(f"stopped after {moves} moves, installed again", game)
 
-for f in failures:
-    print("FAIL", f)
-print(f"concurrency: {passed} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish("concurrency")

@@ -8,38 +8,16 @@ Usage: tests/cli/ledger.py [PATH-TO-obrinex] [PATH-TO-obrinex-script]
 """
 import datetime, json, os, re, shutil, subprocess, sys, tempfile
 
+from common import check, finish, write, snapshot as files_below
+
 cli = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/obrinex")
 driver = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build/bin/obrinex-script")
 repository = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-failures, passed = [], 0
-
-
-def check(name, condition, detail=""):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(f"{name}: {detail}")
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def snapshot(root, everything=False):
-    """The files below root with their bytes; without `everything`, the log's and the ledger's
-    folder is left out, as restore leaves it."""
-    out = {}
-    for folder, _, files in os.walk(root):
-        for name in files:
-            path = os.path.join(folder, name)
-            relative = os.path.relpath(path, root)
-            if everything or not relative.startswith("carchanger"):
-                with open(path, "rb") as f:
-                    out[relative] = f.read()
-    return out
+    """The game's files as restore leaves them; with `everything`, the log and ledger too."""
+    return files_below(root, everything=everything)
 
 
 LEDGER = "carchanger/obrinex/ledger.txt"
@@ -336,7 +314,4 @@ with tempfile.TemporaryDirectory() as root:
             bad.append((n, rc, leftovers, err.strip()[:100]))
     check(f"a full disk at {tried} points of the run, then restore --all: the originals", not bad, f"{bad[:3]}")
 
-for failure in failures:
-    print("FAIL", failure)
-print(f"ledger: {passed} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish("ledger")

@@ -7,23 +7,10 @@ Usage: tests/cli/output.py [PATH-TO-obrinex]
 """
 import fcntl, json, os, pty, re, select, subprocess, sys, tempfile
 
+from common import check, finish, write
+
 cli = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/obrinex")
-failures, passed = [], 0
 DRIVE_PATH = re.compile(r"\b[A-Za-z]:\\")
-
-
-def check(name, condition, detail=""):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(f"{name}: {detail}")
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 seen = []  # every output of an error path, for the drive-letter check at the end
@@ -175,7 +162,4 @@ with tempfile.TemporaryDirectory() as root:
     rc, _, _, err = obrinex("install", big, "--game", target, "--car", "5")
     check("standard error a pipe: no progress", rc == 0 and "\x1b[K" not in err and "\r" not in err, repr(err))
 
-for f in failures:
-    print("FAIL", f)
-print(f"output: {passed} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish("output")

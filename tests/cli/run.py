@@ -7,16 +7,9 @@ Usage: tests/cli/run.py [PATH-TO-obrinex]   (default: build/bin/obrinex)
 """
 import json, os, subprocess, sys, tempfile
 
+from common import check, finish, write, snapshot
+
 cli = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/obrinex")
-failures, passed = [], 0
-
-
-def check(name, condition, detail=""):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(f"{name}: {detail}")
 
 
 def run(args, home, cwd, env=None):
@@ -24,22 +17,6 @@ def run(args, home, cwd, env=None):
     environ.update({"HOME": home, "LC_ALL": "C.UTF-8"}, **(env or {}))
     p = subprocess.run([cli, *args], capture_output=True, cwd=cwd, env=environ, timeout=30)
     return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def snapshot(root):
-    out = {}
-    for folder, _, files in os.walk(root):
-        for name in files:
-            path = os.path.join(folder, name)
-            with open(path, "rb") as f:
-                out[os.path.relpath(path, root)] = f.read()
-    return out
 
 
 def prefix(path, record):
@@ -124,7 +101,4 @@ with tempfile.TemporaryDirectory() as root:
         check(f"nothing written in {os.path.basename(path)}", now == content,
               f"{sorted(set(now) ^ set(content))}")
 
-for failure in failures:
-    print("FAIL", failure)
-print(f"cli: {passed} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish("cli")
