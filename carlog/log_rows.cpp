@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "carlog/car_list.h"
+#include "carlog/replacement.h"
 
 #include <algorithm>
 
@@ -19,6 +20,17 @@ int rowOfId(const std::string& id) {
 }
 
 } // namespace
+
+std::set<int> rowsInLog(FileSystem& files, const std::string& gameDir, const std::set<int>& rows) {
+    std::set<int> held;
+    for (const ListViewRow& row : readLogOnDisk(files, gameDir).rows) {
+        const int id = row.subItems.size() >= 2 ? rowOfId(row.subItems[1]) : -1;
+        if (rows.count(id) > 0) {
+            held.insert(id);
+        }
+    }
+    return held;
+}
 
 LogRemoval removeLogRows(FileSystem& files, const std::string& gameDir, const std::set<int>& rows) {
     LogRemoval result;

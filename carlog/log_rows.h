@@ -16,6 +16,10 @@ struct LogRemoval {
     std::string error;        // "" when done
 };
 
+// The rows among `rows` that the game folder's log has a row for, found by their ID as
+// removeLogRows finds them; throws AppError when the car list file cannot be read.
+std::set<int> rowsInLog(FileSystem& files, const std::string& gameDir, const std::set<int>& rows);
+
 // `gameDir` ends with a separator. A folder without a car list file has no rows to remove;
 // map list files of the rows are removed either way.
 LogRemoval removeLogRows(FileSystem& files, const std::string& gameDir, const std::set<int>& rows);

@@ -31,21 +31,6 @@ CurrentContent contentsOf(FileSystem& files, const std::string& game) {
     return [&files, game](const std::string& path) { return files.fingerprintFile(game + path); };
 }
 
-// The rows among `rows` that the game folder's log holds a row for.
-std::set<int> rowsInLog(FileSystem& files, const std::string& game, const std::set<int>& rows) {
-    std::set<int> held;
-    for (const ListViewRow& row : readLogOnDisk(files, game).rows) {
-        if (row.subItems.size() >= 2) {
-            for (int wanted : rows) {
-                if (row.subItems[1] == std::to_string(wanted)) {
-                    held.insert(wanted);
-                }
-            }
-        }
-    }
-    return held;
-}
-
 int runRestore(Context& context, const RestoreOptions& options) {
     const std::string game = gameFolderArgument(context, options.game);
     FileSystem& files = context.host.files();
