@@ -2,7 +2,6 @@
 // folder's ledger, and the game folder compared with it.
 #include "base/errors.h"
 #include "carlog/log_rows.h"
-#include "carlog/replacement.h"
 #include "frontends/cli/cli.h"
 #include "ledger/ledger_folder.h"
 #include "text/cp1252.h"
