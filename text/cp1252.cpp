@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace obrinex {
 
@@ -40,20 +41,180 @@ void appendUtf8(std::string& out, char32_t cp) {
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
 
+// One UTF-8 sequence at the start of `utf8`: its code point and length; nothing when the bytes
+// there are no valid UTF-8 (overlong forms and surrogates included).
+std::optional<std::pair<char32_t, std::size_t>> decodeUtf8(std::string_view utf8) {
+    auto b0 = static_cast<unsigned char>(utf8[0]);
+    char32_t cp = 0;
+    std::size_t len = 0;
+    if (b0 < 0x80) {
+        return std::pair<char32_t, std::size_t>{b0, 1};
+    } else if ((b0 & 0xE0) == 0xC0) {
+        cp = b0 & 0x1F;
+        len = 2;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        cp = b0 & 0x0F;
+        len = 3;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        cp = b0 & 0x07;
+        len = 4;
+    } else {
+        return std::nullopt;
+    }
+    if (len > utf8.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        auto b = static_cast<unsigned char>(utf8[k]);
+        if ((b & 0xC0) != 0x80) {
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    // Overlong forms would let one byte hide behind another spelling.
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    return std::pair<char32_t, std::size_t>{cp, len};
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// The value of `digits` hex digits at `at`, nothing when they are not all there.
+std::optional<std::uint32_t> hexAt(std::string_view text, std::size_t at, std::size_t digits) {
+    if (at + digits > text.size()) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < digits; ++k) {
+        const int digit = hexValue(text[at + k]);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+void appendHex(std::string& out, std::uint32_t value, int digits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        out += kDigits[(value >> shift) & 0xF];
+    }
+}
+
+// What an escape at `text[i]` stands for: a code point or a stray byte, and the escape's length.
+struct Escape {
+    bool raw = false;
+    std::uint32_t value = 0;
+    std::size_t length = 0;
+};
+
+std::optional<Escape> escapeAt(std::string_view text, std::size_t i) {
+    if (text[i] == kForeignMark) {
+        auto cp = hexAt(text, i + 1, 6);
+        if (cp && *cp <= 0x10FFFF && !(*cp >= 0xD800 && *cp <= 0xDFFF)) {
+            return Escape{false, *cp, 7};
+        }
+    } else if (text[i] == kRawByteMark) {
+        auto byte = hexAt(text, i + 1, 2);
+        if (byte && *byte >= 0x80) {
+            return Escape{true, *byte, 3};
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::string textOfHostName(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto decoded = decodeUtf8(utf8.substr(i));
+        if (!decoded) {
+            out += kRawByteMark;
+            appendHex(out, static_cast<unsigned char>(utf8[i]), 2);
+            ++i;
+            continue;
+        }
+        const auto [cp, len] = *decoded;
+        // A mark byte of the host's own (U+0081, U+008D) is escaped too, so that it reads back as
+        // itself and not as the start of an escape.
+        auto byte = fromCodePoint(cp);
+        if (byte && static_cast<char>(*byte) != kForeignMark && static_cast<char>(*byte) != kRawByteMark) {
+            out += static_cast<char>(*byte);
+        } else {
+            out += kForeignMark;
+            appendHex(out, cp, 6);
+        }
+        i += len;
+    }
+    return out;
+}
+
+std::string hostNameOfText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (auto escape = escapeAt(text, i)) {
+            if (escape->raw) {
+                out += static_cast<char>(escape->value);
+            } else {
+                appendUtf8(out, escape->value);
+            }
+            i += escape->length;
+            continue;
+        }
+        appendUtf8(out, toCodePoint(static_cast<unsigned char>(text[i])));
+        ++i;
+    }
+    return out;
+}
 
 std::string cp1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        appendUtf8(out, toCodePoint(static_cast<unsigned char>(c)));
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (auto escape = escapeAt(text, i)) {
+            if (escape->raw) {
+                out += "\\x";
+                appendHex(out, escape->value, 2);
+            } else {
+                appendUtf8(out, escape->value);
+            }
+            i += escape->length;
+            continue;
+        }
+        appendUtf8(out, toCodePoint(static_cast<unsigned char>(text[i])));
+        ++i;
     }
     return out;
 }
@@ -63,38 +224,11 @@ std::optional<std::string> utf8ToCp1252(std::string_view utf8) {
     out.reserve(utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
-        auto b0 = static_cast<unsigned char>(utf8[i]);
-        char32_t cp = 0;
-        std::size_t len = 0;
-        if (b0 < 0x80) {
-            cp = b0;
-            len = 1;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            cp = b0 & 0x1F;
-            len = 2;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            cp = b0 & 0x0F;
-            len = 3;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            cp = b0 & 0x07;
-            len = 4;
-        } else {
+        const auto decoded = decodeUtf8(utf8.substr(i));
+        if (!decoded) {
             return std::nullopt;
         }
-        if (i + len > utf8.size()) {
-            return std::nullopt;
-        }
-        for (std::size_t k = 1; k < len; ++k) {
-            auto b = static_cast<unsigned char>(utf8[i + k]);
-            if ((b & 0xC0) != 0x80) {
-                return std::nullopt;
-            }
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        // Overlong forms would let one byte hide behind another spelling.
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) {
-            return std::nullopt;
-        }
+        const auto [cp, len] = *decoded;
         auto byte = fromCodePoint(cp);
         if (!byte) {
             return std::nullopt;

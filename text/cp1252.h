@@ -8,8 +8,24 @@
 
 namespace obrinex {
 
-// UTF-8 of an 8-bit text. The five bytes that Windows-1252 leaves undefined map to the
-// C1 control characters of the same value, as Windows does.
+// Host names carried through the core. A file name on the host may hold letters that
+// Windows-1252 lacks (the "ř" of a Czech folder) or, on POSIX, bytes that are no UTF-8 at all.
+// The core keeps such a name as an 8-bit text all the same, reversibly: a letter the code page
+// lacks as kForeignMark followed by its code point in six upper-case hex digits ("ř", U+0159,
+// is kForeignMark "000159"), a stray byte as kRawByteMark followed by two hex digits. Both marks
+// are bytes that Windows-1252 leaves undefined, so no text of the code page holds them, and
+// joining, matching without regard to case and comparing keep working on the escaped form.
+inline constexpr char kForeignMark = '\x81';
+inline constexpr char kRawByteMark = '\x8D';
+
+// The core's text of a host name given in UTF-8; never fails.
+std::string textOfHostName(std::string_view utf8);
+// The host's bytes of such a text: escapes undone, every other byte as Windows-1252 in UTF-8.
+std::string hostNameOfText(std::string_view text);
+
+// UTF-8 of an 8-bit text, for showing it: a letter carried by kForeignMark is shown as itself
+// and a stray byte as "\xHH". The other bytes that Windows-1252 leaves undefined map to the C1
+// control characters of the same value, as Windows does.
 std::string cp1252ToUtf8(std::string_view text);
 
 // The 8-bit text of a UTF-8 string; nothing when the string is not valid UTF-8 or holds a
