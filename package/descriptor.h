@@ -39,6 +39,18 @@ struct CreditParts {
 // Splits a field at its first credit separator; nothing when the field has none.
 std::optional<CreditParts> splitCredit(std::string_view field);
 
+struct ConverterCredit {
+    std::string author;
+    std::string authorEmail;
+    std::string converter;
+    std::string converterEmail;
+};
+
+// The converter credit of an author field and an e-mail field as the introduction page shows
+// them: only when the author field names both an author and a converter around its separator.
+// An e-mail field without a separator is then the author's whole.
+std::optional<ConverterCredit> converterCredit(std::string_view authorField, std::string_view emailField);
+
 // True when a descriptor file name stays inside its folder: not absolute, no drive or other
 // colon, no leading separator, no component made only of dots and blanks (".." and the
 // spellings Windows reads as "..").

@@ -7,7 +7,7 @@
 #include "app/application.h"
 #include "i18n/language.h"
 #include "platform/platform.h"
-#include "session/confined_files.h"
+#include "install/confined_files.h"
 
 #include <functional>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "games/game_finder.h"
 #include "ledger/game_folder_lock.h"
 #include "platform/platform.h"
-#include "session/package_report.h"
+#include "package/package_report.h"
 
 #include <CLI/CLI.hpp>
 
@@ -164,7 +164,7 @@ std::string packageFolderArgument(Context& context, const std::string& hostPath,
                                   PackageUse use = PackageUse::Install);
 // Adds --package-folder PATH to a command.
 void addPackageFolderOption(CLI::App& command, std::optional<std::string>& packageFolder);
-// inspectPackage over the package that packageFolderArgument gave, with the archive's own
+// readPackage over the package that packageFolderArgument gave, with the archive's own
 // problems among the others; `archiveProblems` gets those alone.
 PackageReport inspectPackageArgument(Context& context, const std::string& folder,
                                      std::vector<std::string>* archiveProblems = nullptr);

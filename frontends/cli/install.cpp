@@ -10,8 +10,8 @@
 #include "install/plan.h"
 #include "ledger/ledger.h"
 #include "package/descriptor.h"
-#include "session/confined_files.h"
-#include "session/package_report.h"
+#include "install/confined_files.h"
+#include "package/package_report.h"
 #include "text/cp1252.h"
 
 #include <algorithm>
@@ -165,7 +165,7 @@ int runInstall(Context& context, const InstallOptions& options) {
         throw UsageError{"rows " + std::to_string(*rows.begin()) +
                          " ... are header or blank rows; at least one car is needed"};
     }
-    const PackageReport report = inspectPackage(files, package);
+    const PackageReport report = readPackage(files, package);
     std::optional<std::string> colour, variant;
     if (options.colour && !(colour = listedName(report.colours, *options.colour))) {
         throw UsageError{"the package has no colour " + *options.colour + " in its color folder"};

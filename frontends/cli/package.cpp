@@ -1,6 +1,7 @@
-// obrinex inspect: what the wizard's start-up makes of a package, and whether it installs.
+// obrinex inspect: the package's report (what the wizard's start-up makes of it), and whether
+// it installs.
 #include "frontends/cli/cli.h"
-#include "session/package_report.h"
+#include "package/package_report.h"
 
 #include <memory>
 #include <ostream>

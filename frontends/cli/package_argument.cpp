@@ -58,7 +58,7 @@ PackageReport inspectPackageArgument(Context& context, const std::string& folder
         report.problems = archive->problems;
         own = archive->problems;
     } else {
-        report = inspectPackage(context.host.files(), folder);
+        report = readPackage(context.host.files(), folder);
     }
     if (archive && archive->folder) {
         // A file that the descriptor names and that the archive holds only as an entry that is

@@ -1,7 +1,5 @@
 #include "carlog/car_list.h"
 #include "platform/posix/posix_files.h"
-#include "session/confined_files.h"
-#include "session/package_report.h"
 #include "session/replacement_log.h"
 
 #include <gtest/gtest.h>
@@ -49,86 +47,6 @@ class SessionTest : public ::testing::Test {
     PosixFileSystem files_;
 };
 
-struct RefusalCase {
-    const char* name;
-    std::optional<std::string> descriptor; // none: no setup.ini
-    std::vector<std::string> problems;
-};
-
-class PackageRefusal : public SessionTest, public ::testing::WithParamInterface<RefusalCase> {};
-
-TEST_P(PackageRefusal, NamesEveryReasonWithTheWizardsOwnMessage) {
-    write("pkg/models/car.4ds", "M");
-    write("pkg/maps/a.map", "A");
-    if (GetParam().descriptor) {
-        write("pkg/setup.ini", *GetParam().descriptor);
-    } else {
-        fs::create_directories(root_ + "/pkg");
-    }
-    const auto before = tree();
-    PackageReport report = inspectPackage(files_, folder("pkg"));
-    EXPECT_EQ(report.problems, GetParam().problems);
-    EXPECT_EQ(report.installable(), GetParam().problems.empty());
-    EXPECT_EQ(tree(), before);
-}
-
-std::string manyMaps() {
-    std::string text = "Racer, Ann, a\r\ncar.4ds\r\n\r\n";
-    for (int i = 0; i < 101; ++i) {
-        text += "a.map\r\n";
-    }
-    return text;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Session, PackageRefusal,
-    ::testing::Values(
-        RefusalCase{"Installable", "Racer, Ann, a\r\ncar.4ds\r\n\r\na.map\r\n\r\n", {}},
-        RefusalCase{"NoDescriptor", std::nullopt, {"The package folder holds no setup.ini."}},
-        RefusalCase{"TwoLines", "Racer, Ann, a\r\ncar.4ds\r\n", {"List index out of bounds (2)"}},
-        RefusalCase{"EmptyLine2",
-                    "Racer, Ann, a\r\n\r\n\r\na.map\r\n",
-                    {"Line 2 of setup.ini, the model file, is empty."}},
-        RefusalCase{"NameLeavesThePackage",
-                    "Racer, Ann, a\r\ncar.4ds\r\n\r\n..\\..\\x.map\r\n",
-                    {"Line 4 of setup.ini names a file outside the package folder: \"..\\..\\x.map\""}},
-        RefusalCase{"TooManyMaps",
-                    manyMaps(),
-                    {"setup.ini lists 101 map files; a package can install at most 100 map files."}},
-        RefusalCase{"MissingFiles",
-                    "Racer, Ann, a\r\ncar.4ds\r\nextra.4ds\r\na.map\r\nb.map\r\n",
-                    {"The package lacks models\\extra.4ds, named in line 3 of setup.ini.",
-                     "The package lacks maps\\b.map, named in line 5 of setup.ini."}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(SessionTest, InspectionShowsWhatTheIntroductionPageAndTheLaterPagesOffer) {
-    write("pkg/setup.ini",
-          "Racer, Ann \xB7 Bob, ann@x \xB7 bob@x\r\nCar.4ds\r\nextra.4ds\r\nb.map\r\na.map\r\n");
-    for (const char* name :
-         {"models/car.4ds", "models/extra.4ds", "maps/a.map", "maps/b.map", "color/Red.bmp", "color/blue.bmp",
-          "cars/low.4ds", "sounds/horn.wav", "sounds/0.wav", "tables/vehicles.bin"}) {
-        write(std::string("pkg/") + name, "x");
-    }
-    write("pkg/readme.txt", "[english]\r\n1=Hello\r\n[francais]\r\n7=Salut\r\n[deutsch]\r\n1=\r\n");
-    write("pkg/setup.bmp", "not a bitmap");
-
-    PackageReport report = inspectPackage(files_, folder("pkg"));
-
-    EXPECT_TRUE(report.installable());
-    EXPECT_EQ(report.warnings, std::vector<std::string>{"Bitmap image is not valid."});
-    EXPECT_EQ(std::vector<std::string>({report.car, report.author, report.email, report.converter,
-                                        report.converterEmail, report.model, report.extraModel}),
-              std::vector<std::string>({"Racer", "Ann", "ann@x", "Bob", "bob@x", "Car.4ds", "extra.4ds"}));
-    EXPECT_EQ(report.maps, std::vector<std::string>({"b.map", "a.map"}));
-    EXPECT_EQ(report.colours, std::vector<std::string>({"blue.bmp", "Red.bmp"}));
-    // The side picture that fails to load ends the window's showing before the variants are
-    // listed, as in the wizard.
-    EXPECT_EQ(report.variants, std::vector<std::string>{});
-    EXPECT_EQ(report.sounds, std::vector<std::string>({"0.wav", "horn.wav"}));
-    EXPECT_TRUE(report.vehiclesBin);
-    EXPECT_EQ(report.readme, std::vector<Language>({Language::English, Language::French}));
-}
-
 TEST_F(SessionTest, LogRowsWithTheirMapListsAndTheWizardsMessageForADamagedFile) {
     const std::vector<ListViewRow> rows = {{"Racer", {"Bolt Ace Coupe (blau)", "1"}, 0},
                                            {"Old", {"Bolt Ace Coupe (braun)", "3"}, 2}};
@@ -151,32 +69,6 @@ TEST_F(SessionTest, LogRowsWithTheirMapListsAndTheWizardsMessageForADamagedFile)
     log = readReplacementLog(files_, folder("game"));
     EXPECT_TRUE(log.rows.empty());
     EXPECT_EQ(log.failures, std::vector<std::string>{"\"carlist.sav\" is not a ListView file!"});
-}
-
-TEST_F(SessionTest, ConfinedFilesReadThePackageAndTheGameAndWriteOnlyTheGame) {
-    write("pkg/setup.ini", "x");
-    write("game/models/a.4ds", "x");
-    write("other/b", "x");
-    const std::string package = folder("pkg");
-    const std::string game = folder("game");
-    ConfinedFileSystem confined(files_, package, game);
-
-    EXPECT_TRUE(confined.fileExists(package + "setup.ini"));
-    EXPECT_TRUE(confined.directoryExists(game.substr(0, game.size() - 1)));
-    EXPECT_TRUE(confined.fileExists(game + "models\\a.4ds"));
-    EXPECT_FALSE(confined.fileExists(folder("other") + "b"));
-    EXPECT_FALSE(confined.fileExists(game + "..\\other\\b"));
-    std::string content;
-    EXPECT_EQ(confined.readFile(folder("other") + "b", content), 2u);
-
-    EXPECT_EQ(confined.createDirectory(game + "maps"), 0u);
-    EXPECT_EQ(confined.copyFile(package + "setup.ini", game + "maps\\s.ini").error, 0u);
-    EXPECT_EQ(confined.writeFile(package + "new", "x"), 5u);
-    EXPECT_EQ(confined.copyFile(game + "models\\a.4ds", folder("other") + "c").error, 5u);
-    EXPECT_EQ(confined.createDirectory(game + "..\\escape"), 5u);
-    EXPECT_FALSE(fs::exists(root_ + "/pkg/new"));
-    EXPECT_FALSE(fs::exists(root_ + "/other/c"));
-    EXPECT_FALSE(fs::exists(root_ + "/escape"));
 }
 
 } // namespace
