@@ -147,7 +147,10 @@ Json logJson(const std::vector<RecordedRow>& rows) {
 }
 
 int runInstall(Context& context, const InstallOptions& options) {
-    const std::string package = packageFolderArgument(context, options.package, options.packageFolder);
+    const PackageArgument packageGiven =
+        packageArgument(context, options.package, options.packageFolder, PackageUse::Install);
+    const std::string& package = packageGiven.folder;
+    const PackageReport& report = packageGiven.report;
     const std::string game = gameFolderArgument(context, options.game);
     // The run reads only the package and the game folder, and writes only into the game folder.
     ConfinedFileSystem confined(context.host.files(), package, game);
@@ -165,7 +168,6 @@ int runInstall(Context& context, const InstallOptions& options) {
         throw UsageError{"rows " + std::to_string(*rows.begin()) +
                          " ... are header or blank rows; at least one car is needed"};
     }
-    const PackageReport report = readPackage(files, package);
     std::optional<std::string> colour, variant;
     if (options.colour && !(colour = listedName(report.colours, *options.colour))) {
         throw UsageError{"the package has no colour " + *options.colour + " in its color folder"};

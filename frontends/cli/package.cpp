@@ -60,9 +60,8 @@ void printText(Context& context, const PackageReport& report) {
 }
 
 int runInspect(Context& context, const InspectOptions& options) {
-    const std::string folder =
-        packageFolderArgument(context, options.package, options.packageFolder, PackageUse::Inspect);
-    const PackageReport report = inspectPackageArgument(context, folder);
+    const PackageReport report =
+        packageArgument(context, options.package, options.packageFolder, PackageUse::Inspect).report;
     const auto& archive = context.archive;
     for (const std::string& warning : report.warnings) {
         context.err << "obrinex: warning: " << shownText(context, warning) << '\n';
