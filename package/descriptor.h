@@ -12,6 +12,8 @@ namespace obrinex {
 
 // Lines 4 and later name map files; the package carries at most this many.
 inline constexpr int kMaxMapFiles = 100;
+// The index of line 4, the first map line, among the lines counted from 0.
+inline constexpr std::size_t kFirstMapLine = 3;
 
 // Lines end at CR LF, a lone LF or a lone CR; a terminator at the very end starts no further
 // line; a NUL byte ends the text. Nothing is trimmed.

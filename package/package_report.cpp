@@ -8,17 +8,14 @@ namespace obrinex {
 
 namespace {
 
-// The first lines of the descriptor: car name line, model, further model; maps follow.
-constexpr std::size_t kFirstMapLine = 3;
-
 // A file name in the descriptor that could reach outside the package or the game folder would
 // let a package read or overwrite any file, and maps beyond the hundred that fit would install
 // an incomplete car; such a package is refused whole. The refusal's text, or nothing.
 std::optional<std::string> descriptorRefusal(const std::vector<std::string>& lines) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
         if (!isPackageRelativeName(lines[i])) {
-            return "Line " + std::to_string(i + 1) + " of setup.ini names a file outside the package folder: \"" +
-                   lines[i] + "\"";
+            return "Line " + std::to_string(i + 1) +
+                   " of setup.ini names a file outside the package folder: \"" + lines[i] + "\"";
         }
     }
     if (lines.size() > kFirstMapLine + kMaxMapFiles) {

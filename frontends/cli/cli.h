@@ -6,8 +6,8 @@
 #include "frontends/common/json_line.h"
 #include "games/game_finder.h"
 #include "ledger/game_folder_lock.h"
-#include "platform/platform.h"
 #include "package/package_report.h"
+#include "platform/platform.h"
 
 #include <CLI/CLI.hpp>
 
@@ -84,7 +84,7 @@ struct Context {
     Host& host;
     std::ostream& out;
     std::ostream& err;
-    // The archive the package argument named, once packageFolderArgument has read it.
+    // The archive the package argument named, once packageArgument has read it.
     std::optional<ArchivedPackage> archive;
 };
 

@@ -6,11 +6,11 @@
 #include "catalogue/target_files.h"
 #include "frontends/cli/cli.h"
 #include "frontends/cli/progress.h"
+#include "install/confined_files.h"
 #include "install/installation.h"
 #include "install/plan.h"
 #include "ledger/ledger.h"
 #include "package/descriptor.h"
-#include "install/confined_files.h"
 #include "package/package_report.h"
 #include "text/cp1252.h"
 

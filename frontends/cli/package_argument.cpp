@@ -40,8 +40,8 @@ PackageArgument readPackageArgument(Context& context, std::string folder) {
         }
         const std::string where = ", named in line " + std::to_string(line) + " of setup.ini";
         const std::string problem = path + where + ", " + refused->second + " and is not read.";
-        auto lacks =
-            std::find(report.problems.begin(), report.problems.end(), "The package lacks " + path + where + ".");
+        auto lacks = std::find(report.problems.begin(), report.problems.end(),
+                               "The package lacks " + path + where + ".");
         if (lacks != report.problems.end()) {
             *lacks = problem;
         } else {

@@ -53,7 +53,8 @@ class PackageReportTest : public ::testing::Test {
     std::vector<std::string> tree() {
         std::vector<std::string> paths;
         for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-            paths.push_back(entry.path().string() + (entry.is_regular_file() ? ":" + std::to_string(entry.file_size()) : ""));
+            paths.push_back(entry.path().string() +
+                            (entry.is_regular_file() ? ":" + std::to_string(entry.file_size()) : ""));
         }
         std::sort(paths.begin(), paths.end());
         return paths;
@@ -157,7 +158,9 @@ TEST_F(PackageReportTest, DescriptorFaultsKeepTheLinesTheWizardTakesBeforeItStop
     const Case cases[] = {
         {"Racer, Ann, a\r\ncar.4ds\r\n", DescriptorReading::Fault::Short, {"Racer, Ann, a", "car.4ds"}},
         {"Racer\r\n\\x\r\n\r\n", DescriptorReading::Fault::Refused, {"Racer", "\\x", ""}},
-        {"Racer\rcar.4ds\r\r\ra.map\r\n", DescriptorReading::Fault::None, {"Racer", "car.4ds", "", "", "a.map"}},
+        {"Racer\rcar.4ds\r\r\ra.map\r\n",
+         DescriptorReading::Fault::None,
+         {"Racer", "car.4ds", "", "", "a.map"}},
     };
     for (const Case& c : cases) {
         write("setup.ini", c.descriptor);
@@ -203,12 +206,13 @@ TEST_F(PackageReportTest, ShowsWhatTheIntroductionPageAndTheLaterPagesOffer) {
     write("setup.ini", "Racer, Ann, a\r\nCar.4ds\r\nextra.4ds\r\nb.map\r\na.map\r\n");
     for (const char* name :
          {"models/car.4ds", "models/extra.4ds", "maps/a.map", "maps/b.map", "color/Red.bmp", "color/blue.bmp",
-          "color/.hidden", "cars/low.4ds", "cars/High.4ds", "sounds/horn.wav", "sounds/0.wav", "sounds/engine.wav",
-          "tables/vehicles.bin"}) {
+          "color/.hidden", "cars/low.4ds", "cars/High.4ds", "sounds/horn.wav", "sounds/0.wav",
+          "sounds/engine.wav", "tables/vehicles.bin"}) {
         write(name, "x");
     }
     fs::create_directories(root_ + "/pkg/color/sub");
-    write("readme.txt", "[english]\r\n1=Hello\r\n[francais]\r\n7=Salut\r\n[deutsch]\r\n1=\r\n[Cesky]\r\n101=x\r\n");
+    write("readme.txt",
+          "[english]\r\n1=Hello\r\n[francais]\r\n7=Salut\r\n[deutsch]\r\n1=\r\n[Cesky]\r\n101=x\r\n");
 
     const PackageReport report = readPackage(files_, folder());
 
@@ -253,9 +257,13 @@ TEST_F(PackageReportTest, ASidePictureThatFailsIsAWarningAndHidesTheCarVariants)
         {"none", std::nullopt, false, {}},
         {"a bitmap", bitmap, false, {}},
         {"no bitmap", "not a bitmap", false, {"Bitmap image is not valid."}},
-        {"a bitmap of 2 colour planes", bitmap.substr(0, 26) + '\x02' + bitmap.substr(27), false,
+        {"a bitmap of 2 colour planes",
+         bitmap.substr(0, 26) + '\x02' + bitmap.substr(27),
+         false,
          {"Bitmap image is not valid."}},
-        {"unreadable", bitmap, true,
+        {"unreadable",
+         bitmap,
+         true,
          {"Cannot open file \"" + folder() +
           "setup.bmp\". The process cannot access the file because it is being used by another process."}},
     };
@@ -267,7 +275,8 @@ TEST_F(PackageReportTest, ASidePictureThatFailsIsAWarningAndHidesTheCarVariants)
         if (c.picture) {
             write("setup.bmp", *c.picture);
         }
-        files_.refused = c.refused ? std::vector<std::string>{folder() + "setup.bmp"} : std::vector<std::string>{};
+        files_.refused =
+            c.refused ? std::vector<std::string>{folder() + "setup.bmp"} : std::vector<std::string>{};
         const SidePicture picture = readSidePicture(files_, folder());
         EXPECT_EQ(picture.present, c.picture.has_value()) << c.what;
         const PackageReport report = readPackage(files_, folder());
