@@ -1,8 +1,9 @@
 // Recording an installation in a game folder's replacement log: the car list file
 // "carchanger\cars\carlist.sav" read as it is on the disk, a row added for each replaced car
 // (or its caption updated where the log has a row of that ID), a map list file "N.txt" for
-// each, and the car list file written whole. Knows nothing of windows; the caller holds the
-// game folder's lock.
+// each, and the car list file written whole; and the log read back as start-up shows it, with
+// the wizard's messages for a file it cannot read whole and each row's map list. Knows nothing
+// of windows; the caller holds the game folder's lock.
 #pragma once
 
 #include "carlog/car_list.h"
