@@ -116,6 +116,20 @@ std::vector<Way> waysOf(const Ledger& before, const RestorePlan& plan) {
     return ways;
 }
 
+// True when a folder that runs write into holds a temporary file that some run left there.
+bool temporariesLeft(FileSystem& files, const std::string& game) {
+    const std::string prefix = kTemporaryPrefix;
+    for (const std::string& relative : runFolders(Ledger{})) {
+        for (const std::string& name : files.listFiles(game + relative)) {
+            if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 4 &&
+                name.compare(name.size() - 4, 4, ".tmp") == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::string cannotWrite(const std::string& folder, std::uint32_t error) {
     return "Cannot write to \"" + folder + "\". " + systemErrorMessage(error);
 }
@@ -130,10 +144,18 @@ RestoreOutcome runRestore(FileSystem& files, const RestoreRequest& request) {
         return outcome;
     }
     LedgerFolder folder(files, game);
+    const bool hasLedger = files.fileExists(folder.indexPath());
+    if (!hasLedger && !request.all) {
+        outcome.notHeld.assign(request.rows.begin(), request.rows.end());
+        outcome.status = RestoreOutcome::Status::NotHeld;
+        return outcome;
+    }
 
     // A folder that no run ever locked or recorded into holds nothing to put back; it is left
-    // exactly as it is, without a lock file.
-    const bool recorded = files.fileExists(game + kGameFolderLock) || files.fileExists(folder.indexPath());
+    // exactly as it is, without a lock file, unless a run killed before its lock reached the
+    // disk left its temporary files behind.
+    const bool recorded = hasLedger || files.fileExists(game + kGameFolderLock) ||
+                          (!request.dryRun && temporariesLeft(files, game));
     std::optional<GameFolderLock> lock;
     if (recorded) {
         LockWaiting waiting = request.waiting;
