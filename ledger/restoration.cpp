@@ -116,20 +116,6 @@ std::vector<Way> waysOf(const Ledger& before, const RestorePlan& plan) {
     return ways;
 }
 
-// True when a folder that runs write into holds a temporary file that some run left there.
-bool temporariesLeft(FileSystem& files, const std::string& game) {
-    const std::string prefix = kTemporaryPrefix;
-    for (const std::string& relative : runFolders(Ledger{})) {
-        for (const std::string& name : files.listFiles(game + relative)) {
-            if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 4 &&
-                name.compare(name.size() - 4, 4, ".tmp") == 0) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 std::string cannotWrite(const std::string& folder, std::uint32_t error) {
     return "Cannot write to \"" + folder + "\". " + systemErrorMessage(error);
 }
@@ -151,38 +137,43 @@ RestoreOutcome runRestore(FileSystem& files, const RestoreRequest& request) {
         return outcome;
     }
 
-    // A folder that no run ever locked or recorded into holds nothing to put back; it is left
-    // exactly as it is, without a lock file, unless a run killed before its lock reached the
-    // disk left its temporary files behind.
-    const bool recorded = hasLedger || files.fileExists(game + kGameFolderLock) ||
-                          (!request.dryRun && temporariesLeft(files, game));
-    std::optional<GameFolderLock> lock;
-    if (recorded) {
-        LockWaiting waiting = request.waiting;
-        const auto started = waiting.started;
-        waiting.started = [&outcome, started](const std::string& holder) {
-            outcome.lockHolder = holder;
-            if (started) {
-                started(holder);
+    // A folder that no run ever locked or recorded into holds nothing to put back, and gets no
+    // lock file. A run killed before its lock reached the disk may still have left temporaries:
+    // those of ended runs go, which needs no lock, since a running one's are left alone.
+    if (!hasLedger && !files.fileExists(game + kGameFolderLock)) {
+        if (!request.dryRun) {
+            for (const std::string& relative : runFolders(Ledger{})) {
+                if (files.directoryExists(game + relative)) {
+                    files.removeTemporaries(game + relative);
+                }
             }
-        };
-        // A dry run only reads, and may read beside other readers.
-        lock = GameFolderLock::take(files, game, request.dryRun ? LockKind::Shared : LockKind::Exclusive,
-                                    waiting);
-        if (!lock->held()) {
-            outcome.lockHolder = lock->holder();
-            if (lock->status() == GameFolderLock::Status::Busy) {
-                outcome.status = RestoreOutcome::Status::Busy;
-                outcome.error = lock->busyText(kNothingRestored);
-            } else {
-                outcome.error = lock->error() + kNothingRestored;
-            }
-            return outcome;
         }
+        outcome.status = RestoreOutcome::Status::NothingToDo;
+        return outcome;
+    }
+    LockWaiting waiting = request.waiting;
+    waiting.started = [&outcome, started = request.waiting.started](const std::string& holder) {
+        outcome.lockHolder = holder;
+        if (started) {
+            started(holder);
+        }
+    };
+    // A dry run only reads, and may read beside other readers.
+    const GameFolderLock lock =
+        GameFolderLock::take(files, game, request.dryRun ? LockKind::Shared : LockKind::Exclusive, waiting);
+    if (!lock.held()) {
+        outcome.lockHolder = lock.holder();
+        if (lock.status() == GameFolderLock::Status::Busy) {
+            outcome.status = RestoreOutcome::Status::Busy;
+            outcome.error = lock.busyText(kNothingRestored);
+        } else {
+            outcome.error = lock.error() + kNothingRestored;
+        }
+        return outcome;
     }
 
     std::string problem;
-    std::optional<Ledger> read = recorded ? folder.load(problem) : Ledger{};
+    std::optional<Ledger> read = folder.load(problem);
     if (!read) {
         outcome.error = problem;
         return outcome;
@@ -202,10 +193,6 @@ RestoreOutcome runRestore(FileSystem& files, const RestoreRequest& request) {
             return outcome;
         }
         outcome.rows = request.rows;
-    }
-    if (!recorded) {
-        outcome.status = RestoreOutcome::Status::NothingToDo;
-        return outcome;
     }
 
     // The files the rows touch are read side by side, once each.

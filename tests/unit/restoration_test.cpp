@@ -558,7 +558,7 @@ TEST_F(Restoration, NothingIsWrittenWhenNothingIsToBeDone) {
     EXPECT_FALSE(fs::exists(root_ + "/missing"));
 }
 
-TEST_F(Restoration, TemporariesOfARunKilledBeforeItsLockReachedTheDiskAreCleared) {
+TEST_F(Restoration, TemporariesOfARunKilledBeforeItsLockReachedTheDiskAreClearedWithoutALock) {
     // An installation killed while it staged its copies, in a crash that lost the lock file and
     // its folders: the temporaries are all that is left of it.
     fs::copy(root_ + "/stock", root_ + "/killed", fs::copy_options::recursive);
@@ -573,11 +573,12 @@ TEST_F(Restoration, TemporariesOfARunKilledBeforeItsLockReachedTheDiskAreCleared
     ASSERT_TRUE(fs::exists(root_ + "/" + temporary)) << "a usage error or a dry run wrote";
     EXPECT_FALSE(fs::exists(game + "carchanger"));
 
+    // Ended runs' temporaries go without the lock: a running one's are left alone.
     const RestoreOutcome outcome = runRestore(files_, request(game, {}));
     EXPECT_EQ(outcome.status, RestoreOutcome::Status::NothingToDo) << outcome.error;
     EXPECT_FALSE(fs::exists(root_ + "/" + temporary));
-    Tree stock = tree("stock");
-    EXPECT_EQ(part(tree("killed"), false), stock);
+    EXPECT_EQ(tree("killed"), tree("stock"));
+    EXPECT_FALSE(fs::exists(game + "carchanger"));
 }
 
 }  // namespace
