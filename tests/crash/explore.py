@@ -58,10 +58,13 @@ class State:
     files: tuple  # ((path, bytes), ...) sorted
 
     def canonical(self):
-        """The state with the bytes of temporaries and of the lock left out: no run reads what
-        an ended run's temporary holds (each removes them unread), and the lock's bytes only
-        name its holder."""
-        return (self.dirs, tuple((p, b"" if p == LOCK or is_temporary(p) else d) for p, d in self.files))
+        """The state as the runs after a crash can tell it: the temporaries only by the folders
+        that hold them, and the lock without its bytes. No run reads an ended run's temporary
+        (each removes those of the folders it writes to, unread), and the lock's bytes only name
+        its holder."""
+        temporaries = frozenset(parent(p) for p, _ in self.files if is_temporary(p))
+        return (self.dirs, temporaries,
+                tuple((p, b"" if p == LOCK else d) for p, d in self.files if not is_temporary(p)))
 
     def key(self):
         digest = hashlib.sha256()

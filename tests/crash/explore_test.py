@@ -97,12 +97,15 @@ class CrashModel(unittest.TestCase):
                 crashed = {p: d for p, d in {**final, **change}.items() if d is not None}
                 self.assertEqual(explore.unfinished(state(final), state(crashed)), problems)
 
-    def test_states_differing_only_in_what_a_temporary_or_the_lock_holds_are_one(self):
-        base = {"models/car.4ds": b"a", "carchanger/obrinex/lock": b"12", "models/~obx12-0.tmp": b"cut"}
-        self.assertEqual(state(base).canonical(),
-                         state({**base, "carchanger/obrinex/lock": b"", "models/~obx12-0.tmp": b"whole"}).canonical())
-        self.assertNotEqual(state(base).canonical(), state({**base, "models/car.4ds": b"b"}).canonical())
-        self.assertNotEqual(state(base).canonical(), state({**base, "models/~obx12-1.tmp": b""}).canonical())
+    def test_states_differing_only_in_their_temporaries_of_a_folder_or_the_lock_are_one(self):
+        base = {"models/car.4ds": b"a", "maps/a.bmp": b"m", "carchanger/obrinex/lock": b"12",
+                "models/~obx12-0.tmp": b"cut"}
+        for same in ({"models/~obx12-0.tmp": b"whole"}, {"carchanger/obrinex/lock": b""},
+                     {"models/~obx12-1.tmp": b""}):
+            self.assertEqual(state(base).canonical(), state({**base, **same}).canonical(), same)
+        for other in ({"models/car.4ds": b"b"}, {"maps/~obx12-1.tmp": b""}, {"models/~obx12-0.tmp": None}):
+            changed = {p: d for p, d in {**base, **other}.items() if d is not None}
+            self.assertNotEqual(state(base).canonical(), state(changed).canonical(), other)
 
     def test_car_list_rows(self):
         row = b"\x02\x00" + b"\x00" * 4 + b"\x03\x00Old" + b"\x02\x00ab" + b"\x02\x0012"

@@ -163,8 +163,15 @@ def write_package(path, files):
         write_tree(path, files)
 
 
+def named(arg, packages):
+    """An argument with {NAME} replaced by the path of the package NAME."""
+    for name, path in packages.items():
+        arg = arg.replace("{" + name + "}", path)
+    return arg
+
+
 def obrinex(game, args, packages, *extra):
-    args = [a.format(**packages) for a in args]
+    args = [named(a, packages) for a in args]
     p = subprocess.run([cli, *args, "--game", game, "--wait", "0", *extra], capture_output=True, timeout=120)
     return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
@@ -238,7 +245,7 @@ def run_fixture(fixture, root):
         return "the fixture does not try what it is for: " + "; ".join(missed)
 
     reinstalled, rows = reference(fixture, root, packages)
-    expected = explore.Expected(stock, final, fixture.hand, [a.format(**packages) for a in fixture.reinstall],
+    expected = explore.Expected(stock, final, fixture.hand, [named(a, packages) for a in fixture.reinstall],
                                 reinstalled, rows)
     distinct, tried = explore.explore(ops, initial)
     # A state after the last operation is what the run leaves once it has said it is done.
