@@ -22,11 +22,14 @@ must assume it, no more (the kernel may give more, but a program cannot count on
 
 Trying every subset of the operations not yet durable explodes, so each crash point tries a
 set that covers the cases that break programs: everything not durable lost; everything kept
-(a killed process); each such operation alone lost, and each such write alone cut, newest
-first; the data lost but the names kept, and the other way round; and several prefix cuts of
-the newest write. Identical states are tried once.
+(a killed process); each such operation alone lost, each pair of such name changes lost
+together, and each such write alone cut, newest first; the data lost but the names kept, and
+the other way round; and several prefix cuts of the newest write. States that the runs after
+a crash cannot tell apart are tried once: a temporary file counts only by the folder it is in,
+since no run reads what an ended run's temporary holds (each removes those of the folders it
+writes to, unread), and the lock's bytes, which only name its holder, do not count.
 """
-import dataclasses, hashlib, itertools, json, os, re, shutil, subprocess
+import dataclasses, itertools, json, os, re, shutil, subprocess
 from concurrent.futures import ThreadPoolExecutor
 
 DATA_OPS = {"write", "truncate"}
@@ -65,14 +68,6 @@ class State:
         temporaries = frozenset(parent(p) for p, _ in self.files if is_temporary(p))
         return (self.dirs, temporaries,
                 tuple((p, b"" if p == LOCK else d) for p, d in self.files if not is_temporary(p)))
-
-    def key(self):
-        digest = hashlib.sha256()
-        for d in sorted(self.dirs):
-            digest.update(b"D" + d.encode() + b"\0")
-        for path, data in self.files:
-            digest.update(b"F" + path.encode() + b"\0" + hashlib.sha256(data).digest())
-        return digest.hexdigest()
 
 
 def parent(path):
@@ -391,6 +386,7 @@ class Checker:
         self.originals = outside(expected.stock, "carchanger", "install_backup")
         self.log = game_log(expected.stock)
         self.ledgers = {}  # what verify and list made of a ledger, by the index's bytes
+        self.reinstalled = {}  # what restore made of a folder an installation left, by the folder
         self.processes = 0
 
     def run(self, game, *args):
@@ -410,7 +406,7 @@ class Checker:
         again = game + "-install"
         materialize(crash.state, game)
         try:
-            problems = self.ledger_read(game, dict(crash.state.files).get("carchanger/obrinex/ledger.txt"))
+            problems = list(self.ledger_read(game, dict(crash.state.files).get("carchanger/obrinex/ledger.txt")))
             shutil.copytree(game, again, symlinks=True)
             problems += self.restores(game, "restore --all")
             problems += self.installs(again)
@@ -468,7 +464,21 @@ class Checker:
         problems += [f"the log lacks row {row}" for row in self.expected.rows if str(row).encode() not in listed]
         if problems:
             return ["an installation straight on the state: " + "; ".join(problems)]
-        return self.restores(game, "an installation straight on the state and restore --all")
+        # Many states end in the same folder once installed over; the time an installation
+        # began, which restore only carries along, does not tell them apart.
+        key = without_times(now).canonical()
+        if key not in self.reinstalled:
+            self.reinstalled[key] = self.restores(game, "an installation straight on the state and restore --all")
+        return list(self.reinstalled[key])
+
+
+def without_times(state):
+    """The state with the times of the ledger's installations left out."""
+    def index(path, data):
+        if path != "carchanger/obrinex/ledger.txt":
+            return data
+        return b"".join(line for line in data.splitlines(True) if not line.startswith(b"#time "))
+    return State(state.dirs, tuple((p, index(p, d)) for p, d in state.files))
 
 
 def log_ids(rows):

@@ -14,7 +14,7 @@ trace (explore.py, whose header states the model), and each must hold:
 Usage: tests/crash/run.py [PATH-TO-obrinex] [PATH-TO-obrinex-script] [FIXTURE...]
 Exit status 1 when a state fails; each failure is listed with its crash point and what it lost.
 """
-import collections, dataclasses, json, os, shutil, subprocess, sys, tempfile, time, unittest, zipfile
+import collections, dataclasses, json, os, resource, shutil, subprocess, sys, tempfile, time, unittest, zipfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -209,10 +209,16 @@ def reference(fixture, root, packages):
     return written, rows
 
 
+def children_cpu():
+    """The processor time, user and system, of the ended processes this one started."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def run_fixture(fixture, root):
     """The fixture's traced run explored and checked: (counts, failures) or a text saying why
     it could not be tried."""
-    started = time.monotonic()
+    started, cpu = time.monotonic(), children_cpu()
     packages = {}
     for name, files in fixture.packages.items():
         packages[name] = os.path.join(root, name)
@@ -262,7 +268,7 @@ def run_fixture(fixture, root):
     shutil.rmtree(scratch, ignore_errors=True)
     counts = {"operations": len(ops), "tried": len(tried), "distinct": len(distinct),
               "failed": len(failed) + len(unfinished), "processes": checker.processes,
-              "seconds": time.monotonic() - started}
+              "seconds": time.monotonic() - started, "cpu": children_cpu() - cpu}
     return counts, report(ops, tried, failed, unfinished)
 
 
@@ -319,13 +325,13 @@ def main():
         totals.update(counts)
         print(f"{fixture.name}: {counts['operations']} operations, {counts['operations'] + 1} crash points, "
               f"{counts['tried']} states tried, {counts['distinct']} distinct, {counts['failed']} failed, "
-              f"{counts['processes']} runs of obrinex, {counts['seconds']:.1f} s")
+              f"{counts['processes']} runs of obrinex, {counts['seconds']:.1f} s ({counts['cpu']:.1f} s of processor time)")
         for line in lines:
             print("  " + line)
         status = status or (1 if counts["failed"] else 0)
     print(f"all fixtures: {totals['operations']} operations, {totals['tried']} states tried, "
           f"{totals['distinct']} distinct, {totals['failed']} failed, {totals['processes']} runs of obrinex, "
-          f"{time.monotonic() - started:.1f} s")
+          f"{time.monotonic() - started:.1f} s ({totals['cpu']:.1f} s of processor time)")
     return status
 
 
