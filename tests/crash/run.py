@@ -55,6 +55,9 @@ STOCK = files_of(["models/fordtco04.4ds", "models/fordtFor01.4ds", "sounds/fordT
 OLD_LOG = {"carchanger/cars/carlist.sav": car_list((b"Old Racer", b"Bolt Ace Pickup (darkblue)", b"12")),
            "carchanger/cars/12.txt": b"old.bmp\r\n"}
 HAND = {"models/fordtco04.4ds": b"changed by hand\r\n"}
+# Three models of rows 5 and 7 with one content.
+IDENTICAL = {**STOCK, "models/fordtco14.4ds": STOCK["models/fordtco04.4ds"],
+             "models/fordtFor11.4ds": STOCK["models/fordtco04.4ds"]}
 
 
 @dataclasses.dataclass
@@ -104,9 +107,7 @@ FIXTURES = [
             premise=lambda initial, final, ops:
                 [] if store_files(initial) and len({layer[1] for layer in layers(final)}) == 2 else
                 ["no ledger with a store before the run"]),
-    Fixture("identical contents kept once",
-            {**STOCK, "models/fordtco14.4ds": STOCK["models/fordtco04.4ds"],
-             "models/fordtFor11.4ds": STOCK["models/fordtco04.4ds"]}, {"pkg": SMALL},
+    Fixture("identical contents kept once", IDENTICAL, {"pkg": SMALL},
             ["install", "{pkg}", "--car", "5", "--car", "7"], ["{pkg}", "--car", "5", "--car", "7"],
             premise=lambda initial, final, ops:
                 [] if len(store_files(final)) == 2 and len([x for x in layers(final) if x[4] != "none"]) == 4 else
@@ -127,6 +128,13 @@ FIXTURES = [
             premise=lambda initial, final, ops:
                 [] if explore.game_log(final)[0] == explore.game_log(initial)[0][:1] + explore.game_log(
                     initial)[0][2:] else ["row 5 still in the log"]),
+    Fixture("restore --all of one content kept for three files (copied to two, moved to the last)",
+            IDENTICAL, {"pkg": SMALL}, ["restore", "--all"], ["{pkg}", "--car", "5"],
+            setup=[["install", "{pkg}", "--car", "5", "--car", "7"]],
+            premise=lambda initial, final, ops:
+                [] if any(o.op == "rename" and o.path.startswith(explore.STORE) for o in ops) and
+                sum(o.op == "rename" and o.to.startswith("models/") and not o.path.startswith(explore.STORE)
+                    for o in ops) == 2 else ["the content was not copied twice and moved once"]),
     Fixture("restore --all with a file changed by hand", {**STOCK, **OLD_LOG}, {"a": SMALL, "b": OTHER},
             ["restore", "--all"], ["{a}", "--car", "5"],
             setup=[["install", "{a}", "--car", "5"], ["install", "{b}", "--car", "7", "--sounds"]],
