@@ -186,8 +186,29 @@ RestoreOutcome runRestore(FileSystem& files, const RestoreRequest& request) {
         return outcome;
     }
 
-    const CurrentContent current = [&files, &game](const std::string& path) {
-        return files.fingerprintFile(game + path);
+    // The files the rows touch are read side by side, once each.
+    std::map<std::string, std::optional<std::string>> contents;
+    {
+        std::vector<std::string> paths;
+        for (const LedgerLayer& layer : ledger.layers) {
+            const bool touched = std::any_of(layer.rows.begin(), layer.rows.end(),
+                                             [&](int row) { return outcome.rows.count(row) > 0; });
+            if (touched && contents.try_emplace(pathKey(layer.path)).second) {
+                paths.push_back(layer.path);
+            }
+        }
+        std::vector<std::string> full;
+        for (const std::string& path : paths) {
+            full.push_back(game + path);
+        }
+        const std::vector<std::optional<std::string>> found = files.fingerprintFiles(full);
+        for (std::size_t i = 0; i < paths.size() && i < found.size(); ++i) {
+            contents[pathKey(paths[i])] = found[i];
+        }
+    }
+    const CurrentContent current = [&](const std::string& path) {
+        auto known = contents.find(pathKey(path));
+        return known != contents.end() ? known->second : files.fingerprintFile(game + path);
     };
     RestorePlan plan = planRestore(ledger, outcome.rows, current, request.force);
     if (!request.force && !request.dryRun && !plan.refused.empty() && request.putBackChanged &&
@@ -300,20 +321,6 @@ RestoreOutcome runRestore(FileSystem& files, const RestoreRequest& request) {
         }
     }
     pending.clear();
-    for (std::size_t i = 0; i < plan.steps.size(); ++i) {
-        if (ways[i] != Way::Remove) {
-            continue;
-        }
-        advance(i);
-        const std::string target = game + plan.steps[i].path;
-        const std::uint32_t error = files.fileExists(target) ? files.removeUnflushed(target) : 0;
-        if (error != 0) {
-            fail(i, error);
-        } else {
-            wrote(target);
-            ++outcome.removed;
-        }
-    }
 
     // A content copied to one file and moved to another leaves the store only once the copy is
     // on the disk.
@@ -327,27 +334,41 @@ RestoreOutcome runRestore(FileSystem& files, const RestoreRequest& request) {
     if (moving) {
         written.push_back(folder.folder() + "store\\");
     }
+    // The moves and removals go as one batch; a content that a file whose copy failed still
+    // needs stays in the store, and is copied instead.
+    const Ledger left = keepingFailed(ledger, plan.after, failedKeys);
+    const std::set<std::string> stillNeeded = left.neededContents();
+    std::vector<PlacedFile> batch;
+    std::vector<std::size_t> batched;
     for (std::size_t i = 0; i < plan.steps.size(); ++i) {
-        if (ways[i] != Way::Move) {
+        const RestoreStep& step = plan.steps[i];
+        const std::string target = game + step.path;
+        if (ways[i] == Way::Copy) {
             continue;
         }
         advance(i);
-        const RestoreStep& step = plan.steps[i];
-        const std::string target = game + step.path;
-        const std::string kept = folder.storePath(step.content);
-        // Should a file that needs this content still have failed, it stays in the store.
-        const Ledger left = keepingFailed(ledger, plan.after, failedKeys);
-        std::uint32_t error = 0;
-        if (left.neededContents().count(step.content) > 0) {
-            error = files.copyFile(kept, target).error;
+        if (ways[i] == Way::Remove && !files.fileExists(target)) {
+            ++outcome.removed;
+        } else if (ways[i] == Way::Move && stillNeeded.count(step.content) > 0) {
+            if (auto error = files.copyFile(folder.storePath(step.content), target).error) {
+                fail(i, error);
+            } else {
+                wrote(target);
+                ++outcome.restored;
+            }
         } else {
-            error = files.moveAside(kept, target);
+            batch.push_back({ways[i] == Way::Move ? folder.storePath(step.content) : std::string(), target});
+            batched.push_back(i);
         }
-        if (error != 0) {
+    }
+    const std::vector<std::uint32_t> placed = files.placeFiles(batch);
+    for (std::size_t k = 0; k < batched.size(); ++k) {
+        const std::size_t i = batched[k];
+        if (const std::uint32_t error = k < placed.size() ? placed[k] : 5) {
             fail(i, error);
         } else {
-            wrote(target);
-            ++outcome.restored;
+            wrote(game + plan.steps[i].path);
+            ++(ways[i] == Way::Move ? outcome.restored : outcome.removed);
         }
     }
     if (request.progress) {

@@ -230,6 +230,16 @@ with tempfile.TemporaryDirectory() as root:
     check("list once everything is put back", rc == 0 and out == "The ledger holds no installation.\n" and
           snapshot(game) == stock, f"exit {rc}: {out}")
 
+    # A restore in a folder never installed into writes nothing, not even the lock: whatever it
+    # is asked, done, dry run or usage error.
+    stock = fresh_game()
+    for args, status in ((["--all"], 0), (["--car", "7"], 2), (["--all", "--dry-run"], 0),
+                         (["--car", "7", "--dry-run"], 2), (["--car", "300"], 2), ([], 2), (["--all", "--json"], 0)):
+        rc, _, out, err = obrinex("restore", "--game", game, *args)
+        check(f"restore {args} in a folder never installed into: status {status}, nothing written",
+              rc == status and snapshot(game, everything=True) == stock and
+              not os.path.exists(os.path.join(game, "carchanger")), f"exit {rc}: {out} {err}")
+
     # Bad choices: status 2, one line, nothing written.
     stock = fresh_game()
     before = snapshot(game, everything=True)
