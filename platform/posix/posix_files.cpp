@@ -597,7 +597,15 @@ std::vector<std::uint32_t> PosixFileSystem::placeFiles(const std::vector<PlacedF
     // discard freed blocks waits for each discard within the call that frees them, and those
     // waits then run side by side rather than one rename after another.
     std::vector<int> held;
+    const auto release = [&held] {
+        sideBySide(held.size(), 8, [&](std::size_t i) { ::close(held[i]); });
+        held.clear();
+    };
     for (std::size_t i = 0; i < files.size(); ++i) {
+        // A few hundred descriptors at a time, well inside any process's limit.
+        if (held.size() == 256) {
+            release();
+        }
         const PlacedFile& file = files[i];
         auto hostTo = hostPath(file.to);
         auto hostFrom = file.from.empty() ? std::optional<std::string>() : hostPath(file.from);
@@ -632,7 +640,7 @@ std::vector<std::uint32_t> PosixFileSystem::placeFiles(const std::vector<PlacedF
             errors[i] = hostFrom ? openError(error) : windowsErrorFromErrno(error);
         }
     }
-    sideBySide(held.size(), 8, [&](std::size_t i) { ::close(held[i]); });
+    release();
     return errors;
 }
 
