@@ -130,37 +130,50 @@ RestoreOutcome runRestore(FileSystem& files, const RestoreRequest& request) {
         return outcome;
     }
     LedgerFolder folder(files, game);
+    const bool hasLedger = files.fileExists(folder.indexPath());
+    if (!hasLedger && !request.all) {
+        outcome.notHeld.assign(request.rows.begin(), request.rows.end());
+        outcome.status = RestoreOutcome::Status::NotHeld;
+        return outcome;
+    }
 
-    // A folder that no run ever locked or recorded into holds nothing to put back; it is left
-    // exactly as it is, without a lock file.
-    const bool recorded = files.fileExists(game + kGameFolderLock) || files.fileExists(folder.indexPath());
-    std::optional<GameFolderLock> lock;
-    if (recorded) {
-        LockWaiting waiting = request.waiting;
-        const auto started = waiting.started;
-        waiting.started = [&outcome, started](const std::string& holder) {
-            outcome.lockHolder = holder;
-            if (started) {
-                started(holder);
+    // A folder that no run ever locked or recorded into holds nothing to put back, and gets no
+    // lock file. A run killed before its lock reached the disk may still have left temporaries:
+    // those of ended runs go, which needs no lock, since a running one's are left alone.
+    if (!hasLedger && !files.fileExists(game + kGameFolderLock)) {
+        if (!request.dryRun) {
+            for (const std::string& relative : runFolders(Ledger{})) {
+                if (files.directoryExists(game + relative)) {
+                    files.removeTemporaries(game + relative);
+                }
             }
-        };
-        // A dry run only reads, and may read beside other readers.
-        lock = GameFolderLock::take(files, game, request.dryRun ? LockKind::Shared : LockKind::Exclusive,
-                                    waiting);
-        if (!lock->held()) {
-            outcome.lockHolder = lock->holder();
-            if (lock->status() == GameFolderLock::Status::Busy) {
-                outcome.status = RestoreOutcome::Status::Busy;
-                outcome.error = lock->busyText(kNothingRestored);
-            } else {
-                outcome.error = lock->error() + kNothingRestored;
-            }
-            return outcome;
         }
+        outcome.status = RestoreOutcome::Status::NothingToDo;
+        return outcome;
+    }
+    LockWaiting waiting = request.waiting;
+    waiting.started = [&outcome, started = request.waiting.started](const std::string& holder) {
+        outcome.lockHolder = holder;
+        if (started) {
+            started(holder);
+        }
+    };
+    // A dry run only reads, and may read beside other readers.
+    const GameFolderLock lock =
+        GameFolderLock::take(files, game, request.dryRun ? LockKind::Shared : LockKind::Exclusive, waiting);
+    if (!lock.held()) {
+        outcome.lockHolder = lock.holder();
+        if (lock.status() == GameFolderLock::Status::Busy) {
+            outcome.status = RestoreOutcome::Status::Busy;
+            outcome.error = lock.busyText(kNothingRestored);
+        } else {
+            outcome.error = lock.error() + kNothingRestored;
+        }
+        return outcome;
     }
 
     std::string problem;
-    std::optional<Ledger> read = recorded ? folder.load(problem) : Ledger{};
+    std::optional<Ledger> read = folder.load(problem);
     if (!read) {
         outcome.error = problem;
         return outcome;
@@ -180,10 +193,6 @@ RestoreOutcome runRestore(FileSystem& files, const RestoreRequest& request) {
             return outcome;
         }
         outcome.rows = request.rows;
-    }
-    if (!recorded) {
-        outcome.status = RestoreOutcome::Status::NothingToDo;
-        return outcome;
     }
 
     // The files the rows touch are read side by side, once each.

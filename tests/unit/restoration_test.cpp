@@ -558,5 +558,28 @@ TEST_F(Restoration, NothingIsWrittenWhenNothingIsToBeDone) {
     EXPECT_FALSE(fs::exists(root_ + "/missing"));
 }
 
+TEST_F(Restoration, TemporariesOfARunKilledBeforeItsLockReachedTheDiskAreClearedWithoutALock) {
+    // An installation killed while it staged its copies, in a crash that lost the lock file and
+    // its folders: the temporaries are all that is left of it.
+    fs::copy(root_ + "/stock", root_ + "/killed", fs::copy_options::recursive);
+    const std::string temporary = "killed/models/~obx2147483646-3.tmp";
+    write(temporary, "half a copy");
+    const std::string game = root_ + "/killed/";
+    const RestoreOutcome refused = runRestore(files_, request(game, {5}));
+    EXPECT_EQ(refused.status, RestoreOutcome::Status::NotHeld);
+    RestoreRequest dry = request(game, {});
+    dry.dryRun = true;
+    EXPECT_EQ(runRestore(files_, dry).status, RestoreOutcome::Status::NothingToDo);
+    ASSERT_TRUE(fs::exists(root_ + "/" + temporary)) << "a usage error or a dry run wrote";
+    EXPECT_FALSE(fs::exists(game + "carchanger"));
+
+    // Ended runs' temporaries go without the lock: a running one's are left alone.
+    const RestoreOutcome outcome = runRestore(files_, request(game, {}));
+    EXPECT_EQ(outcome.status, RestoreOutcome::Status::NothingToDo) << outcome.error;
+    EXPECT_FALSE(fs::exists(root_ + "/" + temporary));
+    EXPECT_EQ(tree("killed"), tree("stock"));
+    EXPECT_FALSE(fs::exists(game + "carchanger"));
+}
+
 }  // namespace
 }  // namespace obrinex
