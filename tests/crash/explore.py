@@ -383,7 +383,7 @@ class Checker:
 
     def __init__(self, obrinex, expected, scratch):
         self.obrinex, self.expected, self.scratch = obrinex, expected, scratch
-        self.originals = outside(expected.stock, "carchanger", "install_backup")
+        self.originals = game_files(expected.stock)
         self.log = game_log(expected.stock)
         self.ledgers = {}  # what verify and list made of a ledger, by the index's bytes
         self.reinstalled = {}  # what restore made of a folder an installation left, by the folder
@@ -431,7 +431,7 @@ class Checker:
         """`restore --all` on the folder, and what it did not give back."""
         rc, answer, err = self.run(game, "restore", "--all")
         now = read_folder(game)
-        files = outside(now, "carchanger", "install_backup")
+        files = game_files(now)
         left = sorted(p for p, data in self.expected.hand.items() if files.get(p) == data)
         expected = dict(self.originals, **{p: self.expected.hand[p] for p in left})
         problems = differences(expected, files)
@@ -441,7 +441,7 @@ class Checker:
             # What was left alone was changed by hand; the ledger still puts it back when told to.
             rc, answer, err = self.run(game, "restore", "--all", "--force")
             now = read_folder(game)
-            problems = differences(self.originals, outside(now, "carchanger", "install_backup"))
+            problems = differences(self.originals, game_files(now))
             what += ", then restore --all --force"
         problems += [f"{p} is a temporary left behind" for p, _ in now.files if is_temporary(p)]
         rows, lists = game_log(now)
@@ -470,6 +470,12 @@ class Checker:
         if key not in self.reinstalled:
             self.reinstalled[key] = self.restores(game, "an installation straight on the state and restore --all")
         return list(self.reinstalled[key])
+
+
+def game_files(state):
+    """The files of the game itself: neither the ledger's and the log's, nor the player's
+    backups, nor temporaries (which are named on their own)."""
+    return {p: d for p, d in outside(state, "carchanger", "install_backup").items() if not is_temporary(p)}
 
 
 def without_times(state):

@@ -65,7 +65,7 @@ class Fixture:
     name: str
     stock: dict  # the game folder before any installation: path -> bytes
     packages: dict  # name -> {path: bytes}; a name ending in .zip becomes a ZIP archive
-    traced: list  # obrinex's arguments ({NAME} for a package's path); "wizard" for WIZARD's script
+    traced: list  # obrinex's arguments ({NAME} for a package's path); "wizard" for wizard()'s run
     reinstall: list  # `obrinex install` made straight on each state
     setup: list = dataclasses.field(default_factory=list)  # obrinex runs before the traced one
     hand: dict = dataclasses.field(default_factory=dict)  # written by hand after the setup
@@ -99,8 +99,8 @@ FIXTURES = [
             {"models/fordtco04.4ds": STOCK["models/fordtco04.4ds"]}, {"pkg": SMALL},
             ["install", "{pkg}", "--car", "5"], ["{pkg}", "--car", "5"],
             premise=lambda initial, final, ops:
-                (["a syncfs"] if has(ops, "syncfs") else []) + ([] if has(ops, "mkdir", path="maps") else
-                                                               ["no maps folder made"])),
+                (["a syncfs, or no flush of a file"] if has(ops, "syncfs") or not has(ops, "flush") else []) +
+                ([] if has(ops, "mkdir", path="maps") else ["no maps folder made"])),
     Fixture("over an existing ledger, store and log", {**STOCK, **OLD_LOG}, {"a": SMALL, "b": OTHER},
             ["install", "{b}", "--car", "5", "--sounds"], ["{b}", "--car", "5", "--sounds"],
             setup=[["install", "{a}", "--car", "7"]],
@@ -333,7 +333,8 @@ def main():
         totals.update(counts)
         print(f"{fixture.name}: {counts['operations']} operations, {counts['operations'] + 1} crash points, "
               f"{counts['tried']} states tried, {counts['distinct']} distinct, {counts['failed']} failed, "
-              f"{counts['processes']} runs of obrinex, {counts['seconds']:.1f} s ({counts['cpu']:.1f} s of processor time)")
+              f"{counts['processes']} runs of obrinex, {counts['seconds']:.1f} s "
+              f"({counts['cpu']:.1f} s of processor time)")
         for line in lines:
             print("  " + line)
         status = status or (1 if counts["failed"] else 0)
