@@ -2,7 +2,11 @@
 
 #include "app/main_window.h"
 #include "install/plan.h"
+#include "package/package_files.h"
 #include "session/headless_wizard.h"
+#include "text/cp1252.h"
+
+#include <algorithm>
 
 namespace obrinex {
 
@@ -73,6 +77,48 @@ PackageReport inspectPackage(FileSystem& hostFiles, const std::string& packageFo
         }
     }
     report.vehiclesBin = files.fileExists(packageFolder + "tables\\vehicles.bin");
+
+    // What a link leads outside the package is never read; the package names each such file
+    // rather than taking it for missing or installing it.
+    PackageFiles package(files, packageFolder);
+    std::vector<std::string> outside;
+    const auto leads = [&](const std::string& relative, const std::string& where) {
+        const bool inReported = std::any_of(outside.begin(), outside.end(), [&](const std::string& folder) {
+            return relative.size() > folder.size() && equalNoCase(relative.substr(0, folder.size()), folder) &&
+                   relative[folder.size()] == '\\';
+        });
+        if (relative.empty() || inReported || !package.leavesPackage(packageFolder + relative)) {
+            return;
+        }
+        outside.push_back(relative);
+        report.problems.push_back(relative + where + (where.empty() ? "" : ",") +
+                                  " is a link that leads outside the package and is not read.");
+    };
+    for (const char* folder : {"models", "maps", "color", "cars", "sounds", "tables"}) {
+        leads(folder, "");
+    }
+    for (const char* file : {"setup.ini", "readme.txt", "setup.bmp", "tables\\vehicles.bin"}) {
+        leads(file, "");
+    }
+    const auto named = [](std::size_t line) { return ", named in line " + std::to_string(line) + " of setup.ini"; };
+    if (!report.model.empty()) {
+        leads("models\\" + report.model, named(2));
+    }
+    if (!report.extraModel.empty()) {
+        leads("models\\" + report.extraModel, named(3));
+    }
+    for (std::size_t i = 0; i < report.maps.size(); ++i) {
+        leads("maps\\" + report.maps[i], named(i + 4));
+    }
+    for (const std::string& colour : report.colours) {
+        leads("color\\" + colour, "");
+    }
+    for (const std::string& variant : report.variants) {
+        leads("cars\\" + variant, "");
+    }
+    for (const PackageSound& sound : kPackageSounds) {
+        leads(sound.file, "");
+    }
 
     // The readme as the introduction page shows it in each language.
     for (Language language : kLanguages) {
