@@ -241,15 +241,77 @@ std::vector<char> Win32FileSystem::driveLetters() {
     return letters;
 }
 
+namespace {
+
+// The path by which the system reaches what `handle` names, every link on the way followed,
+// upper case and without a closing separator, so that two such paths compare as the system
+// compares names; nothing when the system cannot say.
+std::optional<std::wstring> finalPathOf(HANDLE handle) {
+    std::wstring out(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(handle, out.data(), static_cast<DWORD>(out.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
+        if (length == 0) {
+            return std::nullopt;
+        }
+        if (length < out.size()) {
+            out.resize(length);
+            break;
+        }
+        out.resize(length + 1);
+    }
+    ::CharUpperBuffW(out.data(), static_cast<DWORD>(out.size()));
+    while (!out.empty() && isSeparator(out.back())) {
+        out.pop_back();
+    }
+    return out;
+}
+
+std::optional<std::wstring> finalPath(const std::wstring& path) {
+    UniqueHandle handle(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid()) {
+        return std::nullopt;
+    }
+    return finalPathOf(handle.get());
+}
+
+// A path without its closing separators, a drive's root apart.
+std::wstring withoutClosingSeparator(std::wstring path) {
+    while (path.size() > 1 && isSeparator(path.back()) && path[path.size() - 2] != L':') {
+        path.pop_back();
+    }
+    return path;
+}
+
+// False when what `handle` (opened at `path`) names is not the entry of that name in its folder:
+// a link at the last name led elsewhere. Wine shows a link of the host as the file it names,
+// with no reparse point, and this is how it is told there.
+bool reachedAsNamed(HANDLE handle, const std::wstring& path) {
+    const std::wstring named = withoutClosingSeparator(path);
+    const auto slash = std::find_if(named.rbegin(), named.rend(), isSeparator);
+    if (slash == named.rend()) {
+        return true;
+    }
+    const std::wstring folder = named.substr(0, static_cast<std::size_t>(named.rend() - slash));
+    std::wstring name = named.substr(folder.size());
+    const auto reached = finalPathOf(handle);
+    const auto within = finalPath(folder);
+    if (!reached || !within || name.empty()) {
+        return true;
+    }
+    ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    return *reached == *within + L"\\" + name;
+}
+
+} // namespace
+
 EntryType Win32FileSystem::entryType(const std::string& path) {
     auto wide = toWidePath(path);
     if (!wide || wide->empty()) {
         return EntryType::Missing;
     }
-    std::wstring name = *wide;
-    while (name.size() > 1 && isSeparator(name.back()) && name[name.size() - 2] != L':') {
-        name.pop_back();
-    }
+    const std::wstring name = withoutClosingSeparator(*wide);
     WIN32_FIND_DATAW entry{};
     FindHandle find(::FindFirstFileExW(name.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
     if (find.get() == INVALID_HANDLE_VALUE) {
@@ -261,41 +323,13 @@ EntryType Win32FileSystem::entryType(const std::string& path) {
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(entry.dwReserved0)) {
         return EntryType::Link;
     }
+    UniqueHandle opened(::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (opened.valid() && !reachedAsNamed(opened.get(), name)) {
+        return EntryType::Link;
+    }
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryType::Folder : EntryType::File;
 }
-
-namespace {
-
-// The path that the system reaches at `path`, every link on the way followed; nothing when it
-// cannot be opened.
-std::optional<std::wstring> finalPath(const std::wstring& path) {
-    UniqueHandle handle(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle.valid()) {
-        return std::nullopt;
-    }
-    std::wstring out(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(handle.get(), out.data(), static_cast<DWORD>(out.size()),
-                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
-        if (length == 0) {
-            return std::nullopt;
-        }
-        if (length < out.size()) {
-            out.resize(length);
-            break;
-        }
-        out.resize(length + 1);
-    }
-    // Names compare as the system compares them: without regard to case.
-    ::CharUpperBuffW(out.data(), static_cast<DWORD>(out.size()));
-    while (!out.empty() && isSeparator(out.back())) {
-        out.pop_back();
-    }
-    return out;
-}
-
-} // namespace
 
 bool Win32FileSystem::staysInside(const std::string& path, const std::string& folder) {
     auto widePath = toWidePath(path);
@@ -592,12 +626,17 @@ LockAttempt Win32FileSystem::tryLockFile(const std::string& path, LockKind kind,
     }
     const bool exclusive = kind == LockKind::Exclusive;
     const bool create = exclusive && use == LockFileUse::CreateMissing;
-    // A reparse point is opened as itself, not followed, so that a lock file that someone made
-    // a link never leads the run to write into the file it names.
-    HANDLE file = ::CreateFileW(wide->c_str(), exclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                create ? OPEN_ALWAYS : OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // A reparse point is opened as itself, not followed, and a new lock file is only ever made
+    // where no entry is (a link that leads nowhere included), so that a lock file that someone
+    // made a link never leads the run to create or write the file it names.
+    const DWORD access = exclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const DWORD open = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE file = create ? ::CreateFileW(wide->c_str(), access, share, nullptr, CREATE_NEW, open, nullptr)
+                         : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE && (!create || ::GetLastError() == ERROR_FILE_EXISTS)) {
+        file = ::CreateFileW(wide->c_str(), access, share, nullptr, OPEN_EXISTING, open, nullptr);
+    }
     if (file == INVALID_HANDLE_VALUE) {
         attempt.error = ::GetLastError();
         if (attempt.error == ERROR_PATH_NOT_FOUND && !create) {
@@ -606,11 +645,11 @@ LockAttempt Win32FileSystem::tryLockFile(const std::string& path, LockKind kind,
         return attempt;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-        info.nNumberOfLinks > 1 || ::GetFileType(file) != FILE_TYPE_DISK) {
-        attempt.error = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? kErrorIsLink
-                                                                                     : kErrorNotPlainFile;
+    const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+    const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !reachedAsNamed(file, *wide);
+    if (!known || link || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || info.nNumberOfLinks > 1 ||
+        ::GetFileType(file) != FILE_TYPE_DISK) {
+        attempt.error = link ? kErrorIsLink : kErrorNotPlainFile;
         ::CloseHandle(file);
         return attempt;
     }
