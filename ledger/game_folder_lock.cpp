@@ -64,6 +64,12 @@ GameFolderLock GameFolderLock::take(FileSystem& files, const std::string& gameDi
             result.status_ = Status::Free;
             break;
         }
+        // A lock file that is a link, or no plain file, is one that no run of this program
+        // writes behind (each refuses it): a reader reads on without it.
+        if ((attempt.error == kErrorIsLink || attempt.error == kErrorNotPlainFile) && kind == LockKind::Shared) {
+            result.status_ = Status::Free;
+            break;
+        }
         if (attempt.error != 0) {
             result.error_ =
                 "Cannot lock the game folder: \"" + path + "\". " + systemErrorMessage(attempt.error);

@@ -37,7 +37,8 @@ class GameFolderLock {
         Busy,   // another run held it for the whole wait
         Failed, // the game folder does not exist, a folder of the run's is a link, or the lock
                 // file or its folders could not be made or opened
-        Free,   // no lock file, and none was made: no run ever wrote there
+        Free,   // no lock file, and none was made: no run ever wrote there; for a shared lock
+                // also a lock file that is a link or no plain file, which every writer refuses
     };
 
     // The lock is taken only in a game folder that exists, and never while a folder that runs

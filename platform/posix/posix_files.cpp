@@ -701,7 +701,8 @@ LockAttempt PosixFileSystem::tryLockFile(const std::string& path, LockKind kind,
         trace_->opened(fd, *host);
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink > 1) {
+    // A file with another name elsewhere is read beside, never emptied or written.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (exclusive && info.st_nlink > 1)) {
         attempt.error = kErrorNotPlainFile;
         ::close(fd);
         return attempt;

@@ -647,7 +647,9 @@ LockAttempt Win32FileSystem::tryLockFile(const std::string& path, LockKind kind,
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = ::GetFileInformationByHandle(file, &info) != 0;
     const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !reachedAsNamed(file, *wide);
-    if (!known || link || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || info.nNumberOfLinks > 1 ||
+    // A file with another name elsewhere is read beside, never emptied or written.
+    if (!known || link || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        (exclusive && info.nNumberOfLinks > 1) ||
         ::GetFileType(file) != FILE_TYPE_DISK) {
         attempt.error = link ? kErrorIsLink : kErrorNotPlainFile;
         ::CloseHandle(file);
