@@ -31,8 +31,8 @@ class IoError : public AppError {
 std::string systemErrorMessage(std::uint32_t code);
 
 // Refusals of the program's own, numbered as Windows numbers the nearest case.
-inline constexpr std::uint32_t kErrorIsLink = 681;            // ERROR_STOPPED_ON_SYMLINK
-inline constexpr std::uint32_t kErrorNotPlainFile = 222;      // ERROR_BAD_FILE_TYPE
-inline constexpr std::uint32_t kErrorLeavesPackage = 1920;    // ERROR_CANT_ACCESS_FILE
+inline constexpr std::uint32_t kErrorIsLink = 681;         // ERROR_STOPPED_ON_SYMLINK
+inline constexpr std::uint32_t kErrorNotPlainFile = 222;   // ERROR_BAD_FILE_TYPE
+inline constexpr std::uint32_t kErrorLeavesPackage = 1920; // ERROR_CANT_ACCESS_FILE
 
 } // namespace obrinex

@@ -26,14 +26,16 @@ GameFolderLock GameFolderLock::take(FileSystem& files, const std::string& gameDi
         if (kind == LockKind::Shared) {
             result.status_ = Status::Free;
         } else {
-            result.error_ = "Cannot lock the game folder: \"" + gameDir + "\". " + systemErrorMessage(kPathNotFound);
+            result.error_ =
+                "Cannot lock the game folder: \"" + gameDir + "\". " + systemErrorMessage(kPathNotFound);
         }
         return result;
     }
     if (kind == LockKind::Exclusive) {
         for (const char* folder : kRunFolders) {
             if (files.entryType(gameDir + folder) == EntryType::Link) {
-                result.error_ = "Cannot use the folder \"" + gameDir + folder + "\". " + systemErrorMessage(kErrorIsLink);
+                result.error_ =
+                    "Cannot use the folder \"" + gameDir + folder + "\". " + systemErrorMessage(kErrorIsLink);
                 return result;
             }
         }
@@ -60,13 +62,15 @@ GameFolderLock GameFolderLock::take(FileSystem& files, const std::string& gameDi
             result.lock_ = std::move(attempt.lock);
             break;
         }
-        if (attempt.error == kFileNotFound && (kind == LockKind::Shared || use == LockFileUse::ExistingOnly)) {
+        if (attempt.error == kFileNotFound &&
+            (kind == LockKind::Shared || use == LockFileUse::ExistingOnly)) {
             result.status_ = Status::Free;
             break;
         }
         // A lock file that is a link, or no plain file, is one that no run of this program
         // writes behind (each refuses it): a reader reads on without it.
-        if ((attempt.error == kErrorIsLink || attempt.error == kErrorNotPlainFile) && kind == LockKind::Shared) {
+        if ((attempt.error == kErrorIsLink || attempt.error == kErrorNotPlainFile) &&
+            kind == LockKind::Shared) {
             result.status_ = Status::Free;
             break;
         }

@@ -18,8 +18,8 @@ inline constexpr const char* kGameFolderLock = "carchanger\\obrinex\\lock";
 
 // The folders below the game folder that runs write their own files into (the ledger's, its
 // store, the log's): none of them may be a link, or a run would write wherever it leads.
-inline constexpr const char* kRunFolders[] = {"carchanger", "carchanger\\obrinex", "carchanger\\obrinex\\store",
-                                              "carchanger\\cars"};
+inline constexpr const char* kRunFolders[] = {"carchanger", "carchanger\\obrinex",
+                                              "carchanger\\obrinex\\store", "carchanger\\cars"};
 
 struct LockWaiting {
     // How long to wait for another run; zero tries once.

@@ -42,7 +42,8 @@ CopyResult PackageFiles::copyFile(const std::string& source, const std::string& 
     return files_.copyFile(source, target, fingerprint);
 }
 
-Staged PackageFiles::stageCopy(const std::string& source, const std::string& target, Fingerprint fingerprint) {
+Staged PackageFiles::stageCopy(const std::string& source, const std::string& target,
+                               Fingerprint fingerprint) {
     if (leavesPackage(source)) {
         return {{kErrorLeavesPackage, CopyResult::Side::Source}, nullptr};
     }

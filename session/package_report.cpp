@@ -84,8 +84,8 @@ PackageReport inspectPackage(FileSystem& hostFiles, const std::string& packageFo
     std::vector<std::string> outside;
     const auto leads = [&](const std::string& relative, const std::string& where) {
         const bool inReported = std::any_of(outside.begin(), outside.end(), [&](const std::string& folder) {
-            return relative.size() > folder.size() && equalNoCase(relative.substr(0, folder.size()), folder) &&
-                   relative[folder.size()] == '\\';
+            return relative.size() > folder.size() &&
+                   equalNoCase(relative.substr(0, folder.size()), folder) && relative[folder.size()] == '\\';
         });
         if (relative.empty() || inReported || !package.leavesPackage(packageFolder + relative)) {
             return;
@@ -100,7 +100,9 @@ PackageReport inspectPackage(FileSystem& hostFiles, const std::string& packageFo
     for (const char* file : {"setup.ini", "readme.txt", "setup.bmp", "tables\\vehicles.bin"}) {
         leads(file, "");
     }
-    const auto named = [](std::size_t line) { return ", named in line " + std::to_string(line) + " of setup.ini"; };
+    const auto named = [](std::size_t line) {
+        return ", named in line " + std::to_string(line) + " of setup.ini";
+    };
     if (!report.model.empty()) {
         leads("models\\" + report.model, named(2));
     }

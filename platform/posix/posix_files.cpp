@@ -233,7 +233,9 @@ EntryType PosixFileSystem::entryType(const std::string& path) {
     if (S_ISLNK(info.st_mode)) {
         return EntryType::Link;
     }
-    return S_ISREG(info.st_mode) ? EntryType::File : S_ISDIR(info.st_mode) ? EntryType::Folder : EntryType::Other;
+    return S_ISREG(info.st_mode)   ? EntryType::File
+           : S_ISDIR(info.st_mode) ? EntryType::Folder
+                                   : EntryType::Other;
 }
 
 bool PosixFileSystem::staysInside(const std::string& path, const std::string& folder) {
@@ -692,7 +694,8 @@ LockAttempt PosixFileSystem::tryLockFile(const std::string& path, LockKind kind,
     // A link is not followed, so that a lock file that someone made a link never leads the run
     // to write into the file it names; a pipe must not block the open.
     const int flags = (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    const int fd = create ? traced::create(trace_.get(), *host, flags | O_CREAT, 0666) : ::open(host->c_str(), flags);
+    const int fd =
+        create ? traced::create(trace_.get(), *host, flags | O_CREAT, 0666) : ::open(host->c_str(), flags);
     if (fd < 0) {
         attempt.error = errno == ENOENT && !create ? kFileNotFound : windowsErrorFromErrno(errno);
         return attempt;

@@ -313,14 +313,16 @@ EntryType Win32FileSystem::entryType(const std::string& path) {
     }
     const std::wstring name = withoutClosingSeparator(*wide);
     WIN32_FIND_DATAW entry{};
-    FindHandle find(::FindFirstFileExW(name.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+    FindHandle find(
+        ::FindFirstFileExW(name.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
     if (find.get() == INVALID_HANDLE_VALUE) {
         // A drive's root has no entry of its own to find.
         return directoryExists(path) ? EntryType::Folder : EntryType::Missing;
     }
     // A reparse point that names another place (a symbolic link, a junction) is a link; others
     // (a file kept in the cloud, a deduplicated one) hold their own content.
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(entry.dwReserved0)) {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        IsReparseTagNameSurrogate(entry.dwReserved0)) {
         return EntryType::Link;
     }
     UniqueHandle opened(::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -646,11 +648,11 @@ LockAttempt Win32FileSystem::tryLockFile(const std::string& path, LockKind kind,
     }
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = ::GetFileInformationByHandle(file, &info) != 0;
-    const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !reachedAsNamed(file, *wide);
+    const bool link =
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !reachedAsNamed(file, *wide);
     // A file with another name elsewhere is read beside, never emptied or written.
     if (!known || link || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        (exclusive && info.nNumberOfLinks > 1) ||
-        ::GetFileType(file) != FILE_TYPE_DISK) {
+        (exclusive && info.nNumberOfLinks > 1) || ::GetFileType(file) != FILE_TYPE_DISK) {
         attempt.error = link ? kErrorIsLink : kErrorNotPlainFile;
         ::CloseHandle(file);
         return attempt;

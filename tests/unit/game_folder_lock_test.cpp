@@ -95,17 +95,16 @@ TEST_P(LockTaking, CreatesOnlyWhatItMayAndHoldsWhatItSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     GameFolderLock, LockTaking,
-    ::testing::Values(
-        Taking{"SharedWithout", LockKind::Shared, LockFileUse::ExistingOnly, false, GameFolderLock::Status::Free,
-               true, false},
-        Taking{"ExclusiveExistingWithout", LockKind::Exclusive, LockFileUse::ExistingOnly, false,
-               GameFolderLock::Status::Free, false, false},
-        Taking{"ExclusiveCreating", LockKind::Exclusive, LockFileUse::CreateMissing, false,
-               GameFolderLock::Status::Held, true, true},
-        Taking{"SharedWith", LockKind::Shared, LockFileUse::ExistingOnly, true, GameFolderLock::Status::Held, true,
-               false},
-        Taking{"ExclusiveExistingWith", LockKind::Exclusive, LockFileUse::ExistingOnly, true,
-               GameFolderLock::Status::Held, true, false}),
+    ::testing::Values(Taking{"SharedWithout", LockKind::Shared, LockFileUse::ExistingOnly, false,
+                             GameFolderLock::Status::Free, true, false},
+                      Taking{"ExclusiveExistingWithout", LockKind::Exclusive, LockFileUse::ExistingOnly,
+                             false, GameFolderLock::Status::Free, false, false},
+                      Taking{"ExclusiveCreating", LockKind::Exclusive, LockFileUse::CreateMissing, false,
+                             GameFolderLock::Status::Held, true, true},
+                      Taking{"SharedWith", LockKind::Shared, LockFileUse::ExistingOnly, true,
+                             GameFolderLock::Status::Held, true, false},
+                      Taking{"ExclusiveExistingWith", LockKind::Exclusive, LockFileUse::ExistingOnly, true,
+                             GameFolderLock::Status::Held, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameFolderLockTest, NothingIsMadeWithoutAnExistingGameFolder) {
@@ -158,7 +157,8 @@ TEST_F(GameFolderLockTest, ALinkWhereRunsWriteIsRefusedAndLeftAsItLeads) {
         for (LockFileUse use : {LockFileUse::CreateMissing, LockFileUse::ExistingOnly}) {
             const GameFolderLock lock = take(LockKind::Exclusive, use);
             EXPECT_EQ(lock.status(), GameFolderLock::Status::Failed) << link.at;
-            EXPECT_NE(lock.error().find("\"" + root_ + "/game/" + named + "\". It is a link"), std::string::npos)
+            EXPECT_NE(lock.error().find("\"" + root_ + "/game/" + named + "\". It is a link"),
+                      std::string::npos)
                 << lock.error();
         }
         EXPECT_TRUE(take(LockKind::Shared, LockFileUse::ExistingOnly).held()) << link.at;

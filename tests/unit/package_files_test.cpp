@@ -46,10 +46,8 @@ TEST_F(PackageFilesTest, WhatALinkLeadsOutsideIsSeenButNeverRead) {
         bool leaves;
         const char* content; // what reading it gives when it may be read
     } cases[] = {
-        {"models\\car.4ds", false, "the model"},
-        {"maps\\inside.bmp", false, "the model"},
-        {"maps\\out.bmp", true, nullptr},
-        {"color\\red.bmp", true, nullptr},
+        {"models\\car.4ds", false, "the model"}, {"maps\\inside.bmp", false, "the model"},
+        {"maps\\out.bmp", true, nullptr},        {"color\\red.bmp", true, nullptr},
         {"maps\\missing.bmp", false, nullptr},
     };
     for (const char* folder : {"/pkg/", "/linked-pkg/"}) {
@@ -76,7 +74,8 @@ TEST_F(PackageFilesTest, WhatALinkLeadsOutsideIsSeenButNeverRead) {
                 EXPECT_FALSE(staged.result.failed());
             }
         }
-        EXPECT_TRUE(files.listFiles(package + "color").empty()) << "a folder that leads outside lists nothing";
+        EXPECT_TRUE(files.listFiles(package + "color").empty())
+            << "a folder that leads outside lists nothing";
         EXPECT_EQ(files.listFiles(package + "maps"), (std::vector<std::string>{"inside.bmp", "out.bmp"}));
         EXPECT_FALSE(files.leavesPackage(package)) << "the package folder itself";
     }

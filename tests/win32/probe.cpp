@@ -168,15 +168,17 @@ void probeLinks(const std::string& folder) {
                              "pkg\\missing", "game\\carchanger\\obrinex\\lock"}) {
         say(std::string("entry ") + name + " " + entryName(files.entryType(folder + name)));
     }
-    for (const char* name : {"pkg\\inside.txt", "pkg\\in-link.txt", "pkg\\out-link.txt", "pkg\\outdir\\x.txt",
-                             "pkg\\missing"}) {
-        say(std::string("inside ") + name + " " + (files.staysInside(folder + name, folder + "pkg\\") ? "1" : "0"));
+    for (const char* name :
+         {"pkg\\inside.txt", "pkg\\in-link.txt", "pkg\\out-link.txt", "pkg\\outdir\\x.txt", "pkg\\missing"}) {
+        say(std::string("inside ") + name + " " +
+            (files.staysInside(folder + name, folder + "pkg\\") ? "1" : "0"));
     }
     auto lockLine = [&](const std::string& label, const std::string& path, LockKind kind, LockFileUse use) {
         LockAttempt attempt = files.tryLockFile(folder + path, kind, use);
         say("lock " + label + " " + (attempt.lock ? std::string("held") : "error " + code(attempt.error)));
     };
-    lockLine("through-link", "game\\carchanger\\obrinex\\lock", LockKind::Exclusive, LockFileUse::CreateMissing);
+    lockLine("through-link", "game\\carchanger\\obrinex\\lock", LockKind::Exclusive,
+             LockFileUse::CreateMissing);
     lockLine("dangling-link", "fresh\\dangling", LockKind::Exclusive, LockFileUse::CreateMissing);
     say(std::string("dangling-target ") + (files.fileExists(folder + "nothing.txt") ? "made" : "none"));
     lockLine("existing-only-missing", "fresh\\lock", LockKind::Exclusive, LockFileUse::ExistingOnly);
