@@ -35,4 +35,8 @@ inline constexpr std::uint32_t kErrorIsLink = 681;         // ERROR_STOPPED_ON_S
 inline constexpr std::uint32_t kErrorNotPlainFile = 222;   // ERROR_BAD_FILE_TYPE
 inline constexpr std::uint32_t kErrorLeavesPackage = 1920; // ERROR_CANT_ACCESS_FILE
 
+// The text of the standard error box for an error's text: a full stop is appended when the last
+// character sorts after "." by its byte value.
+std::string errorBoxText(const std::string& text);
+
 } // namespace obrinex
