@@ -1,11 +1,15 @@
 #include "app/application.h"
 
 #include "app/dispatch.h"
+#include "base/paths.h"
 
 namespace obrinex {
 
 Application::Application(Platform& platform)
-    : platform_(platform), title_(programTitle(platform.executablePath)) {}
+    : packageFiles_(platform.files, folderPart(platform.executablePath)),
+      platform_{packageFiles_,           platform.registry, platform.boxes, platform.shell,
+                platform.executablePath, platform.now,      platform.busy},
+      title_(programTitle(platform.executablePath)) {}
 
 void Application::start() {
     started_ = true;

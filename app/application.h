@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "dialogs/dialogs.h"
+#include "package/package_files.h"
 #include "platform/platform.h"
 
 #include <functional>
@@ -14,6 +15,7 @@ namespace obrinex {
 
 class Application {
   public:
+    // The services the program runs on; its package is the executable's folder.
     explicit Application(Platform& platform);
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -38,7 +40,9 @@ class Application {
     void dispatch(const std::function<void()>& handler);
 
   private:
-    Platform& platform_;
+    // Every read of the package goes through it, so that no link leads the wizard outside.
+    PackageFiles packageFiles_;
+    Platform platform_;
     std::string title_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<FolderBrowser> folderBrowser_;

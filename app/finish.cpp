@@ -170,11 +170,14 @@ void MainWindow::runInstallation(GameFolder folder) {
     if (outcome.run.folderError != 0) {
         throw IoError(outcome.run.folderError);
     }
+    // Every file that failed is named at once, and after them what stopped the run before a
+    // game file was replaced (a full disk fails the copies first, then the ledger); the page
+    // stays, nothing is recorded, and Finish can be pressed again.
     if (!outcome.run.journalError.empty()) {
-        throw AppError(outcome.run.journalError);
+        throw AppError(outcome.run.failures.empty()
+                           ? outcome.run.journalError
+                           : failureListText(outcome.run.failures) + "\r\n" + outcome.run.journalError);
     }
-    // Every file that failed is named at once; the page stays, nothing is recorded, and
-    // Finish can be pressed again.
     if (!outcome.run.failures.empty()) {
         throw AppError(failureListText(outcome.run.failures));
     }

@@ -303,14 +303,25 @@ std::optional<std::uint64_t> ArchiveFileSystem::fileSize(const std::string& path
     return entry != nullptr && entry->size ? std::optional<std::uint64_t>(*entry->size) : std::nullopt;
 }
 
-LockAttempt ArchiveFileSystem::tryLockFile(const std::string& path, LockKind kind) {
+LockAttempt ArchiveFileSystem::tryLockFile(const std::string& path, LockKind kind, LockFileUse use) {
     if (!inside(path)) {
-        return inner_.tryLockFile(path, kind);
+        return inner_.tryLockFile(path, kind, use);
     }
     // Nothing inside an archive is ever written, so nothing there needs a lock.
     LockAttempt refused;
     refused.error = 5;
     return refused;
+}
+
+EntryType ArchiveFileSystem::entryType(const std::string& path) {
+    if (!inside(path)) {
+        return inner_.entryType(path);
+    }
+    return fileExists(path) ? EntryType::File : directoryExists(path) ? EntryType::Folder : EntryType::Missing;
+}
+
+bool ArchiveFileSystem::staysInside(const std::string& path, const std::string& folder) {
+    return inside(path) || inner_.staysInside(path, folder);
 }
 
 Staged ArchiveFileSystem::stageCopy(const std::string& source, const std::string& target,

@@ -50,7 +50,10 @@ class ArchiveFileSystem : public FileSystem {
     std::uint32_t syncFolders(const std::vector<std::string>& folders) override;
     void removeTemporaries(const std::string& folder) override;
     std::optional<std::uint64_t> fileSize(const std::string& path) override;
-    LockAttempt tryLockFile(const std::string& path, LockKind kind) override;
+    LockAttempt tryLockFile(const std::string& path, LockKind kind, LockFileUse use) override;
+    EntryType entryType(const std::string& path) override;
+    // An entry of the archive is read only when it is a plain file inside the package.
+    bool staysInside(const std::string& path, const std::string& folder) override;
 
   private:
     // The key of the archive path that `path` names when it lies below the folder text.

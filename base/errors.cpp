@@ -37,6 +37,12 @@ std::string systemErrorMessage(std::uint32_t code) {
         return "Cannot create a file when that file already exists";
     case 1392:
         return "The file or directory is corrupted and unreadable";
+    case kErrorIsLink:
+        return "It is a link to another place, which Obrinex does not follow";
+    case kErrorNotPlainFile:
+        return "It is not a plain file of its own (it is a device, a pipe, or has another name elsewhere)";
+    case kErrorLeavesPackage:
+        return "It is a link that leads outside the package, which Obrinex does not read";
     default:
         return "System error " + std::to_string(code);
     }

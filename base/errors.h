@@ -26,8 +26,14 @@ class IoError : public AppError {
     std::uint32_t code_;
 };
 
-// The system's own wording of an error code, as FormatMessage gives it.
+// The system's own wording of an error code, as FormatMessage gives it; for the refusals
+// below, which no system call reports, the program's own.
 std::string systemErrorMessage(std::uint32_t code);
+
+// Refusals of the program's own, numbered as Windows numbers the nearest case.
+inline constexpr std::uint32_t kErrorIsLink = 681;         // ERROR_STOPPED_ON_SYMLINK
+inline constexpr std::uint32_t kErrorNotPlainFile = 222;   // ERROR_BAD_FILE_TYPE
+inline constexpr std::uint32_t kErrorLeavesPackage = 1920; // ERROR_CANT_ACCESS_FILE
 
 // The text of the standard error box for an error's text: a full stop is appended when the last
 // character sorts after "." by its byte value.

@@ -162,13 +162,21 @@ std::uint32_t ConfinedFileSystem::writeFile(const std::string& path, const std::
     return writable(path) ? files_.writeFile(path, content) : kAccessDenied;
 }
 
-LockAttempt ConfinedFileSystem::tryLockFile(const std::string& path, LockKind kind) {
+LockAttempt ConfinedFileSystem::tryLockFile(const std::string& path, LockKind kind, LockFileUse use) {
     if (kind == LockKind::Exclusive ? writable(path) : readable(path)) {
-        return files_.tryLockFile(path, kind);
+        return files_.tryLockFile(path, kind, use);
     }
     LockAttempt refused;
     refused.error = kind == LockKind::Exclusive ? kAccessDenied : 2;
     return refused;
+}
+
+EntryType ConfinedFileSystem::entryType(const std::string& path) {
+    return readable(path) ? files_.entryType(path) : EntryType::Missing;
+}
+
+bool ConfinedFileSystem::staysInside(const std::string& path, const std::string& folder) {
+    return files_.staysInside(path, folder);
 }
 
 Staged ConfinedFileSystem::stageCopy(const std::string& source, const std::string& target,

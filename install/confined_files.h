@@ -45,7 +45,9 @@ class ConfinedFileSystem : public FileSystem {
     std::optional<std::string> fingerprintFile(const std::string& path) override;
     std::uint32_t syncFolders(const std::vector<std::string>& folders) override;
     void removeTemporaries(const std::string& folder) override;
-    LockAttempt tryLockFile(const std::string& path, LockKind kind) override;
+    LockAttempt tryLockFile(const std::string& path, LockKind kind, LockFileUse use) override;
+    EntryType entryType(const std::string& path) override;
+    bool staysInside(const std::string& path, const std::string& folder) override;
     std::uint32_t writeFile(const std::string& path, const std::string& content) override;
 
   private:

@@ -5,14 +5,27 @@
 
 namespace obrinex {
 
+namespace {
+
+constexpr std::uint32_t kPathNotFound = 3;
+
+} // namespace
+
 InstallationOutcome runInstallation(FileSystem& files, const InstallationRequest& request) {
     InstallationOutcome outcome;
     const InstallChoices& choices = request.choices;
     const std::string& game = choices.gameDir;
 
+    // An empty folder text names no folder: the run fails as creating it fails, before anything
+    // is written (the lock's folders would land in the working folder).
+    if (game.empty()) {
+        outcome.run.folderError = kPathNotFound;
+        outcome.run.failedFolder = game;
+        return outcome;
+    }
     // The lock lives in the game folder, so a folder the player agreed to create is made first;
     // the plan still creates it, as a step that finds it made.
-    if (choices.createGameFolder && !game.empty() && !files.directoryExists(game)) {
+    if (choices.createGameFolder && !files.directoryExists(game)) {
         if (auto error = files.createDirectory(game); error != 0 && !files.directoryExists(game)) {
             outcome.run.folderError = error;
             outcome.run.failedFolder = game;

@@ -9,6 +9,7 @@ namespace obrinex {
 namespace {
 
 constexpr std::uint32_t kFileNotFound = 2;
+constexpr std::uint32_t kPathNotFound = 3;
 
 // How often a waiting run tries again: often enough that it follows at once, rarely enough
 // to cost nothing.
@@ -17,9 +18,29 @@ constexpr std::chrono::milliseconds kRetry{50};
 } // namespace
 
 GameFolderLock GameFolderLock::take(FileSystem& files, const std::string& gameDir, LockKind kind,
-                                    const LockWaiting& waiting) {
+                                    const LockWaiting& waiting, LockFileUse use) {
     GameFolderLock result;
+    result.kind_ = kind;
+    // Nothing is made outside a game folder, not even relative to the working folder.
+    if (gameDir.empty() || !files.directoryExists(gameDir)) {
+        if (kind == LockKind::Shared) {
+            result.status_ = Status::Free;
+        } else {
+            result.error_ =
+                "Cannot lock the game folder: \"" + gameDir + "\". " + systemErrorMessage(kPathNotFound);
+        }
+        return result;
+    }
     if (kind == LockKind::Exclusive) {
+        for (const char* folder : kRunFolders) {
+            if (files.entryType(gameDir + folder) == EntryType::Link) {
+                result.error_ =
+                    "Cannot use the folder \"" + gameDir + folder + "\". " + systemErrorMessage(kErrorIsLink);
+                return result;
+            }
+        }
+    }
+    if (kind == LockKind::Exclusive && use == LockFileUse::CreateMissing) {
         for (const std::string& folder : {gameDir + "carchanger", gameDir + "carchanger\\obrinex"}) {
             if (files.directoryExists(folder)) {
                 continue;
@@ -35,13 +56,21 @@ GameFolderLock GameFolderLock::take(FileSystem& files, const std::string& gameDi
     const auto deadline = std::chrono::steady_clock::now() + waiting.limit;
     bool told = false;
     for (;;) {
-        LockAttempt attempt = files.tryLockFile(path, kind);
+        LockAttempt attempt = files.tryLockFile(path, kind, use);
         if (attempt.lock) {
             result.status_ = Status::Held;
             result.lock_ = std::move(attempt.lock);
             break;
         }
-        if (attempt.error == kFileNotFound && kind == LockKind::Shared) {
+        if (attempt.error == kFileNotFound &&
+            (kind == LockKind::Shared || use == LockFileUse::ExistingOnly)) {
+            result.status_ = Status::Free;
+            break;
+        }
+        // A lock file that is a link, or no plain file, is one that no run of this program
+        // writes behind (each refuses it): a reader reads on without it.
+        if ((attempt.error == kErrorIsLink || attempt.error == kErrorNotPlainFile) &&
+            kind == LockKind::Shared) {
             result.status_ = Status::Free;
             break;
         }

@@ -3,6 +3,10 @@
 #include "base/errors.h"
 #include "i18n/ini_reader.h"
 #include "package/descriptor.h"
+#include "package/package_files.h"
+#include "text/cp1252.h"
+
+#include <algorithm>
 
 namespace obrinex {
 
@@ -151,8 +155,57 @@ std::optional<std::vector<std::string>> readmeLines(FileSystem& files, const std
     return sectionLines(IniReader(std::move(*text)), section);
 }
 
-PackageReport readPackage(FileSystem& files, const std::string& packageFolder) {
+namespace {
+
+// The package's problems for each of its files that a link leads outside it, which is never read;
+// a folder that leads outside stands for the files in it.
+void linksLeadingOutside(PackageFiles& package, const std::string& packageFolder, PackageReport& report) {
+    std::vector<std::string> outside;
+    const auto leads = [&](const std::string& relative, const std::string& where) {
+        const bool inReported = std::any_of(outside.begin(), outside.end(), [&](const std::string& folder) {
+            return relative.size() > folder.size() &&
+                   equalNoCase(relative.substr(0, folder.size()), folder) && relative[folder.size()] == '\\';
+        });
+        if (relative.empty() || inReported || !package.leavesPackage(packageFolder + relative)) {
+            return;
+        }
+        outside.push_back(relative);
+        report.problems.push_back(relative + where + (where.empty() ? "" : ",") +
+                                  " is a link that leads outside the package and is not read.");
+    };
+    for (const char* folder : {"models", "maps", "color", "cars", "sounds", "tables"}) {
+        leads(folder, "");
+    }
+    for (const char* file : {"readme.txt", "setup.bmp", "tables\\vehicles.bin"}) {
+        leads(file, "");
+    }
+    const auto named = [](std::size_t line) { return ", named in line " + std::to_string(line) + " of setup.ini"; };
+    leads(report.model.empty() ? "" : "models\\" + report.model, named(2));
+    leads(report.extraModel.empty() ? "" : "models\\" + report.extraModel, named(3));
+    for (std::size_t i = 0; i < report.maps.size(); ++i) {
+        leads(report.maps[i].empty() ? "" : "maps\\" + report.maps[i], named(i + kFirstMapLine + 1));
+    }
+    for (const std::string& colour : report.colours) {
+        leads("color\\" + colour, "");
+    }
+    for (const std::string& variant : report.variants) {
+        leads("cars\\" + variant, "");
+    }
+    for (std::string_view sound : kPackageSoundNames) {
+        leads("sounds\\" + std::string(sound), "");
+    }
+}
+
+} // namespace
+
+PackageReport readPackage(FileSystem& packageFiles, const std::string& packageFolder) {
     PackageReport report;
+    // Whoever asks, nothing that a link leads outside the package is read.
+    PackageFiles files(packageFiles, packageFolder);
+    if (files.leavesPackage(packageFolder + "setup.ini")) {
+        report.problems.push_back("setup.ini is a link that leads outside the package and is not read.");
+        return report;
+    }
     const DescriptorReading descriptor = readDescriptor(files, packageFolder);
     // The side picture is read when the window shows, whatever became of the descriptor; a
     // damaged one ends the showing before the car variants are offered.
@@ -221,6 +274,7 @@ PackageReport readPackage(FileSystem& files, const std::string& packageFolder) {
             }
         }
     }
+    linksLeadingOutside(files, packageFolder, report);
     return report;
 }
 

@@ -50,6 +50,21 @@ enum class LockKind {
     Exclusive, // one writer, no reader
 };
 
+// Whether taking a lock may create its file.
+enum class LockFileUse {
+    CreateMissing, // an exclusive lock creates the file where there is none
+    ExistingOnly,  // only a file that exists is opened; none: no lock and error 2
+};
+
+// What a path names, a link at its last name not followed.
+enum class EntryType {
+    Missing,
+    File,
+    Folder,
+    Link,  // a symbolic link, a junction or another reparse point that names somewhere else
+    Other, // a device, a pipe, a socket
+};
+
 // A lock on a file, held until destroyed, and released by the system when the process ends,
 // however it ends.
 class FileLock {
@@ -177,10 +192,19 @@ class FileSystem : public FileQueries {
     // Removes the temporary files that ended runs of this program left in the folder (those of
     // processes that are still running are left alone).
     virtual void removeTemporaries(const std::string& folder) = 0;
-    // Tries to lock the file at `path`. An exclusive lock creates the file and writes this
-    // process's id into it, for the runs that find it held; a shared lock only opens a file
-    // that exists (none: no lock and error 2).
-    virtual LockAttempt tryLockFile(const std::string& path, LockKind kind) = 0;
+    // Tries to lock the file at `path`. An exclusive lock creates the file (with
+    // LockFileUse::CreateMissing) and writes this process's id into it, for the runs that find
+    // it held; a shared lock only opens a file that exists (none: no lock and error 2). A link
+    // is never followed, and a file that is a link or not a plain file of its own (one with
+    // another name elsewhere, a device, a pipe) is neither locked nor written: kErrorIsLink or
+    // kErrorNotPlainFile (base/errors.h).
+    virtual LockAttempt tryLockFile(const std::string& path, LockKind kind, LockFileUse use) = 0;
+    // What `path` names, without following a link at its last name (the folders on its way are
+    // followed).
+    virtual EntryType entryType(const std::string& path) = 0;
+    // True unless the file or folder at `path`, every link on its way followed, lies outside
+    // `folder` (its links followed too); also true when nothing is at `path`.
+    virtual bool staysInside(const std::string& path, const std::string& folder) = 0;
 
   protected:
     // One staged copy flushed and put in its target's place: a copy on its own.

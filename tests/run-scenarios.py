@@ -12,6 +12,8 @@ carries out in a fresh temporary folder before the script runs:
     #> copy SRC DST                      copies SRC (relative to the repository) to DST
     #> expect-file PATH                  after the run, the file's bytes are printed as hex
     #> expect-tree PATH                  after the run, the files below PATH are listed
+    #> expect-folders PATH               after the run, the folders below PATH are listed (empty
+                                         ones too, which expect-tree cannot show)
 
 Every other line goes to the driver, with @TMP@ replaced by the temporary folder. The output
 is compared with @TMP@ put back, followed by the exit status and the requested files.
@@ -62,7 +64,7 @@ def prepare(lines, tmp):
             else:
                 os.makedirs(os.path.dirname(dst), exist_ok=True)
                 shutil.copy(src, dst)
-        elif verb in ("expect-file", "expect-tree"):
+        elif verb in ("expect-file", "expect-tree", "expect-folders"):
             checks.append((verb, words[1]))
         else:
             raise SystemExit(f"unknown directive {line!r}")
@@ -79,6 +81,10 @@ def report_checks(checks, tmp):
                     out.append(f"file {path}: {f.read().hex(' ')}")
             else:
                 out.append(f"file {path}: missing")
+        elif verb == "expect-folders":
+            found = sorted(os.path.relpath(os.path.join(base, name), tmp)
+                           for base, dirs, _ in os.walk(full) for name in dirs)
+            out.append(f"folders {path}: " + (", ".join(found) if found else "none"))
         else:
             found = []
             for base, dirs, files in os.walk(full):

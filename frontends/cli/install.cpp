@@ -11,6 +11,7 @@
 #include "install/plan.h"
 #include "ledger/ledger.h"
 #include "package/descriptor.h"
+#include "package/package_files.h"
 #include "package/package_report.h"
 #include "text/cp1252.h"
 
@@ -153,7 +154,8 @@ int runInstall(Context& context, const InstallOptions& options) {
     const PackageReport& report = packageGiven.report;
     const std::string game = gameFolderArgument(context, options.game);
     // The run reads only the package and the game folder, and writes only into the game folder.
-    ConfinedFileSystem confined(context.host.files(), package, game);
+    PackageFiles packageFiles(context.host.files(), package);
+    ConfinedFileSystem confined(packageFiles, package, game);
     FileSystem& files = confined;
 
     // The choices are checked before anything runs: a usage error changes nothing.

@@ -1,5 +1,6 @@
 #include "platform/posix/posix_files.h"
 
+#include "base/errors.h"
 #include "platform/fingerprint.h"
 #include "text/cp1252.h"
 
@@ -102,6 +103,8 @@ std::uint32_t windowsErrorFromErrno(int error) {
         return kDiskFull;
     case ENAMETOOLONG:
         return 206;
+    case ELOOP:
+        return kErrorIsLink;
     default:
         return 31; // a device that does not work
     }
@@ -214,6 +217,51 @@ std::vector<char> PosixFileSystem::driveLetters() {
         letters.push_back(letter);
     }
     return letters;
+}
+
+EntryType PosixFileSystem::entryType(const std::string& path) {
+    auto host = hostPath(path);
+    if (!host || host->empty()) {
+        return EntryType::Missing;
+    }
+    // A closing "/" would make lstat follow a link to a folder.
+    std::string name = *host;
+    while (name.size() > 1 && name.back() == '/') {
+        name.pop_back();
+    }
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0) {
+        return EntryType::Missing;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return EntryType::Link;
+    }
+    return S_ISREG(info.st_mode)   ? EntryType::File
+           : S_ISDIR(info.st_mode) ? EntryType::Folder
+                                   : EntryType::Other;
+}
+
+bool PosixFileSystem::staysInside(const std::string& path, const std::string& folder) {
+    auto hostFile = hostPath(path);
+    auto hostFolder = hostPath(folder);
+    if (!hostFile || !hostFolder || hostFile->empty() || hostFolder->empty()) {
+        return true;
+    }
+    // Both resolved, so that a link anywhere on either way, and "..", count as what they reach.
+    char* file = ::realpath(hostFile->c_str(), nullptr);
+    char* within = ::realpath(hostFolder->c_str(), nullptr);
+    bool inside = true;
+    if (file != nullptr && within != nullptr) {
+        const std::string reached = file;
+        std::string base = within;
+        if (base.back() != '/') {
+            base += '/';
+        }
+        inside = reached == within || reached.rfind(base, 0) == 0;
+    }
+    std::free(file);
+    std::free(within);
+    return inside;
 }
 
 std::optional<std::string> PosixFileSystem::folderIdentity(const std::string& path) {
@@ -728,7 +776,7 @@ std::string readHolder(int fd) {
 
 } // namespace
 
-LockAttempt PosixFileSystem::tryLockFile(const std::string& path, LockKind kind) {
+LockAttempt PosixFileSystem::tryLockFile(const std::string& path, LockKind kind, LockFileUse use) {
     LockAttempt attempt;
     auto host = hostPath(path);
     if (!host) {
@@ -736,14 +784,28 @@ LockAttempt PosixFileSystem::tryLockFile(const std::string& path, LockKind kind)
         return attempt;
     }
     const bool exclusive = kind == LockKind::Exclusive;
+    const bool create = exclusive && use == LockFileUse::CreateMissing;
     if (exclusive && writeRefused(*host)) {
         attempt.error = kAccessDenied;
         return attempt;
     }
-    const int fd = exclusive ? traced::create(trace_.get(), *host, O_RDWR | O_CREAT | O_CLOEXEC, 0666)
-                             : ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+    // A link is not followed, so that a lock file that someone made a link never leads the run
+    // to write into the file it names; a pipe must not block the open.
+    const int flags = (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    const int fd =
+        create ? traced::create(trace_.get(), *host, flags | O_CREAT, 0666) : ::open(host->c_str(), flags);
     if (fd < 0) {
-        attempt.error = errno == ENOENT && !exclusive ? kFileNotFound : windowsErrorFromErrno(errno);
+        attempt.error = errno == ENOENT && !create ? kFileNotFound : windowsErrorFromErrno(errno);
+        return attempt;
+    }
+    if (!create && trace_) {
+        trace_->opened(fd, *host);
+    }
+    struct stat info {};
+    // A file with another name elsewhere is read beside, never emptied or written.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (exclusive && info.st_nlink > 1)) {
+        attempt.error = kErrorNotPlainFile;
+        ::close(fd);
         return attempt;
     }
     // An open-file-description lock belongs to this descriptor, not to the process, and it

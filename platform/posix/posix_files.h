@@ -69,7 +69,9 @@ class PosixFileSystem : public FileSystem {
     std::uint32_t writeFile(const std::string& path, const std::string& content) override;
     std::uint32_t syncFolders(const std::vector<std::string>& folders) override;
     void removeTemporaries(const std::string& folder) override;
-    LockAttempt tryLockFile(const std::string& path, LockKind kind) override;
+    LockAttempt tryLockFile(const std::string& path, LockKind kind, LockFileUse use) override;
+    EntryType entryType(const std::string& path) override;
+    bool staysInside(const std::string& path, const std::string& folder) override;
 
   private:
     enum class EntryKind { File, Directory };

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_files.h"
 
+#include "base/errors.h"
 #include "platform/fingerprint.h"
 #include "platform/win32/win32_text.h"
 #include "text/cp1252.h"
@@ -94,6 +95,33 @@ void removeTemporary(const std::wstring& path) {
     // A copy keeps the source's attributes, and a read-only file refuses deletion.
     ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(path.c_str());
+}
+
+// Makes the entries of a folder (files created, renamed or removed there) durable. A rename is
+// made durable by flushing its folder: MOVEFILE_WRITE_THROUGH covers only a move made as a copy
+// and a deletion. NTFS and FAT flush a folder opened for writing with backup semantics; a file
+// system that cannot (some network shares) refuses the flush as a function it lacks, and then
+// nothing stronger is in reach without administrator rights: the entry reaches the disk when
+// the system writes it, and the run goes on.
+std::uint32_t flushFolder(const std::wstring& folder) {
+    std::wstring path = folder.empty() ? L"." : folder;
+    // "C:" alone is the drive's current folder; "C:\" its root.
+    if (path.size() == 2 && path[1] == L':') {
+        path += L'.';
+    }
+    UniqueHandle handle(::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid()) {
+        return lastError();
+    }
+    if (::FlushFileBuffers(handle.get())) {
+        return 0;
+    }
+    const std::uint32_t error = lastError();
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER
+               ? 0
+               : error;
 }
 
 // Puts a finished temporary file in the target's place, replacing an existing file in one step.
@@ -213,6 +241,114 @@ std::vector<char> Win32FileSystem::driveLetters() {
     return letters;
 }
 
+namespace {
+
+// The path by which the system reaches what `handle` names, every link on the way followed,
+// upper case and without a closing separator, so that two such paths compare as the system
+// compares names; nothing when the system cannot say.
+std::optional<std::wstring> finalPathOf(HANDLE handle) {
+    std::wstring out(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(handle, out.data(), static_cast<DWORD>(out.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
+        if (length == 0) {
+            return std::nullopt;
+        }
+        if (length < out.size()) {
+            out.resize(length);
+            break;
+        }
+        out.resize(length + 1);
+    }
+    ::CharUpperBuffW(out.data(), static_cast<DWORD>(out.size()));
+    while (!out.empty() && isSeparator(out.back())) {
+        out.pop_back();
+    }
+    return out;
+}
+
+std::optional<std::wstring> finalPath(const std::wstring& path) {
+    UniqueHandle handle(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid()) {
+        return std::nullopt;
+    }
+    return finalPathOf(handle.get());
+}
+
+// A path without its closing separators, a drive's root apart.
+std::wstring withoutClosingSeparator(std::wstring path) {
+    while (path.size() > 1 && isSeparator(path.back()) && path[path.size() - 2] != L':') {
+        path.pop_back();
+    }
+    return path;
+}
+
+// False when what `handle` (opened at `path`) names is not the entry of that name in its folder:
+// a link at the last name led elsewhere. Wine shows a link of the host as the file it names,
+// with no reparse point, and this is how it is told there.
+bool reachedAsNamed(HANDLE handle, const std::wstring& path) {
+    const std::wstring named = withoutClosingSeparator(path);
+    const auto slash = std::find_if(named.rbegin(), named.rend(), isSeparator);
+    if (slash == named.rend()) {
+        return true;
+    }
+    const std::wstring folder = named.substr(0, static_cast<std::size_t>(named.rend() - slash));
+    std::wstring name = named.substr(folder.size());
+    const auto reached = finalPathOf(handle);
+    const auto within = finalPath(folder);
+    if (!reached || !within || name.empty()) {
+        return true;
+    }
+    ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    return *reached == *within + L"\\" + name;
+}
+
+} // namespace
+
+EntryType Win32FileSystem::entryType(const std::string& path) {
+    auto wide = toWidePath(path);
+    if (!wide || wide->empty()) {
+        return EntryType::Missing;
+    }
+    const std::wstring name = withoutClosingSeparator(*wide);
+    WIN32_FIND_DATAW entry{};
+    FindHandle find(
+        ::FindFirstFileExW(name.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+    if (find.get() == INVALID_HANDLE_VALUE) {
+        // A drive's root has no entry of its own to find.
+        return directoryExists(path) ? EntryType::Folder : EntryType::Missing;
+    }
+    // A reparse point that names another place (a symbolic link, a junction) is a link; others
+    // (a file kept in the cloud, a deduplicated one) hold their own content.
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        IsReparseTagNameSurrogate(entry.dwReserved0)) {
+        return EntryType::Link;
+    }
+    UniqueHandle opened(::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (opened.valid() && !reachedAsNamed(opened.get(), name)) {
+        return EntryType::Link;
+    }
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryType::Folder : EntryType::File;
+}
+
+bool Win32FileSystem::staysInside(const std::string& path, const std::string& folder) {
+    auto widePath = toWidePath(path);
+    auto wideFolder = toWidePath(folder);
+    if (!widePath || !wideFolder || widePath->empty() || wideFolder->empty()) {
+        return true;
+    }
+    const auto reached = finalPath(*widePath);
+    const auto within = finalPath(*wideFolder);
+    if (!reached || !within) {
+        return true;
+    }
+    return *reached == *within ||
+           (reached->size() > within->size() && reached->compare(0, within->size(), *within) == 0 &&
+            isSeparator((*reached)[within->size()]));
+}
+
 std::optional<std::string> Win32FileSystem::folderIdentity(const std::string& path) {
     auto wide = toWidePath(path);
     if (!wide || wide->empty()) {
@@ -314,7 +450,7 @@ std::uint32_t Win32FileSystem::moveFile(const std::string& source, const std::st
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return lastError();
     }
-    return 0;
+    return flushFolder(folderOf(*wideTarget));
 }
 
 std::uint32_t Win32FileSystem::removeFile(const std::string& path) {
@@ -322,7 +458,10 @@ std::uint32_t Win32FileSystem::removeFile(const std::string& path) {
     if (!wide || wide->empty()) {
         return ERROR_INVALID_NAME;
     }
-    return ::DeleteFileW(wide->c_str()) ? 0u : lastError();
+    if (!::DeleteFileW(wide->c_str())) {
+        return lastError();
+    }
+    return flushFolder(folderOf(*wide));
 }
 
 std::optional<std::uint64_t> Win32FileSystem::fileSize(const std::string& path) {
@@ -359,9 +498,16 @@ std::optional<std::string> Win32FileSystem::fingerprintFile(const std::string& p
     }
 }
 
-std::uint32_t Win32FileSystem::syncFolders(const std::vector<std::string>&) {
-    // Every move was made with write-through, which already put the folder entry on the disk.
-    return 0;
+std::uint32_t Win32FileSystem::syncFolders(const std::vector<std::string>& folders) {
+    std::uint32_t first = 0;
+    for (const auto& folder : folders) {
+        auto wide = toWidePath(folder);
+        const std::uint32_t error = wide ? flushFolder(*wide) : ERROR_INVALID_NAME;
+        if (first == 0) {
+            first = error;
+        }
+    }
+    return first;
 }
 
 void Win32FileSystem::removeTemporaries(const std::string& folder) {
@@ -436,7 +582,10 @@ std::uint32_t Win32FileSystem::writeFile(const std::string& path, const std::str
         removeTemporary(temporary);
         return error;
     }
-    return moveIntoPlace(temporary, *wide);
+    if (auto moved = moveIntoPlace(temporary, *wide)) {
+        return moved;
+    }
+    return flushFolder(folderOf(*wide));
 }
 
 } // namespace obrinex
@@ -470,7 +619,7 @@ class Win32FileLock : public FileLock {
 
 } // namespace
 
-LockAttempt Win32FileSystem::tryLockFile(const std::string& path, LockKind kind) {
+LockAttempt Win32FileSystem::tryLockFile(const std::string& path, LockKind kind, LockFileUse use) {
     LockAttempt attempt;
     auto wide = toWidePath(path);
     if (!wide || wide->empty()) {
@@ -478,11 +627,34 @@ LockAttempt Win32FileSystem::tryLockFile(const std::string& path, LockKind kind)
         return attempt;
     }
     const bool exclusive = kind == LockKind::Exclusive;
-    HANDLE file = ::CreateFileW(wide->c_str(), exclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                exclusive ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool create = exclusive && use == LockFileUse::CreateMissing;
+    // A reparse point is opened as itself, not followed, and a new lock file is only ever made
+    // where no entry is (a link that leads nowhere included), so that a lock file that someone
+    // made a link never leads the run to create or write the file it names.
+    const DWORD access = exclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const DWORD open = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE file = create ? ::CreateFileW(wide->c_str(), access, share, nullptr, CREATE_NEW, open, nullptr)
+                         : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE && (!create || ::GetLastError() == ERROR_FILE_EXISTS)) {
+        file = ::CreateFileW(wide->c_str(), access, share, nullptr, OPEN_EXISTING, open, nullptr);
+    }
     if (file == INVALID_HANDLE_VALUE) {
         attempt.error = ::GetLastError();
+        if (attempt.error == ERROR_PATH_NOT_FOUND && !create) {
+            attempt.error = ERROR_FILE_NOT_FOUND;
+        }
+        return attempt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+    const bool link =
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !reachedAsNamed(file, *wide);
+    // A file with another name elsewhere is read beside, never emptied or written.
+    if (!known || link || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        (exclusive && info.nNumberOfLinks > 1) || ::GetFileType(file) != FILE_TYPE_DISK) {
+        attempt.error = link ? kErrorIsLink : kErrorNotPlainFile;
+        ::CloseHandle(file);
         return attempt;
     }
     OVERLAPPED at{};

@@ -1,5 +1,6 @@
 // The file system through the Win32 W functions. Paths are the program's Windows-1252 texts;
-// copies and writes go to a temporary file beside the target that then replaces it.
+// copies and writes go to a temporary file beside the target that then replaces it, and a
+// folder's entries are made durable by flushing the folder (see flushFolder).
 #pragma once
 
 #include "platform/platform.h"
@@ -40,7 +41,9 @@ class Win32FileSystem : public FileSystem {
     std::uint32_t writeFile(const std::string& path, const std::string& content) override;
     std::uint32_t syncFolders(const std::vector<std::string>& folders) override;
     void removeTemporaries(const std::string& folder) override;
-    LockAttempt tryLockFile(const std::string& path, LockKind kind) override;
+    LockAttempt tryLockFile(const std::string& path, LockKind kind, LockFileUse use) override;
+    EntryType entryType(const std::string& path) override;
+    bool staysInside(const std::string& path, const std::string& folder) override;
 
   private:
     enum class EntryKind { File, Directory };

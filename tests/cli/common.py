@@ -47,3 +47,21 @@ def snapshot(root, everything=True, blank_times=False):
                 data = re.sub(rb"^(#time \d+) \S+", rb"\1 -", data, flags=re.M)
             out[relative] = data
     return out
+
+
+def tree(root):
+    """Everything below root, folders and links included: a folder as "folder", a link as what
+    it names, a file as its bytes; for telling that a command wrote nothing at all."""
+    out = {}
+    for folder, folders, files in os.walk(root):
+        for name in folders + files:
+            path = os.path.join(folder, name)
+            relative = os.path.relpath(path, root)
+            if os.path.islink(path):
+                out[relative] = ("link", os.readlink(path))
+            elif os.path.isdir(path):
+                out[relative] = "folder"
+            else:
+                with open(path, "rb") as f:
+                    out[relative] = f.read()
+    return out

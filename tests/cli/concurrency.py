@@ -142,7 +142,10 @@ sys.stdin.readline()
     restored_whole("after the wait", game)
 
     # Killed part-way: restore gives every original back and no temporary file stays; a full
-    # installation afterwards is done.
+    # installation afterwards is done. Each kill is made once the run has left on the disk what
+    # marks the point it is meant to hit, and counts only when the run was still under way then
+    # (killed, not ended, nothing printed as done) and that mark is still there; a run that
+    # ended first is tried again.
     big = os.path.join(root, "big")
     maps = [f"m{i:03}.bmp" for i in range(75)]
     write(os.path.join(big, "setup.ini"),
@@ -151,17 +154,47 @@ sys.stdin.readline()
     write(os.path.join(big, "models", "extra.4ds"), os.urandom(5_000_000))
     for m in maps:
         write(os.path.join(big, "maps", m), os.urandom(1_000_000))
-    for delay in (0.02, 0.1, 0.25, 0.5):
-        game = fresh(f"killed-{delay}")
-        run = subprocess.Popen([cli, "install", big, "--game", game, "--car", str(rows[0])],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(delay)
-        run.send_signal(signal.SIGKILL)
-        run.wait()
-        restored_whole(f"killed after {delay} s", game)
+
+    def ledger(game):
+        try:
+            with open(os.path.join(game, "carchanger", "obrinex", "ledger.txt"), "rb") as f:
+                return f.read()
+        except OSError:
+            return None
+
+    def log_written(game):
+        return os.path.exists(os.path.join(game, "carchanger", "cars", "carlist.sav"))
+
+    def closed_unlogged(game):
+        """The ledger holds the run's layers with what they wrote, and the log is not yet written."""
+        text = ledger(game) or b""
+        return b"\nlayer " in text and b" pending " not in text and not log_written(game)
+
+    points = [
+        ("while the copies are staged", lambda game: len(temporaries(game)) >= 10 and ledger(game) is None),
+        ("once the ledger names the run ahead", lambda game: b" pending " in (ledger(game) or b"")),
+        ("after the ledger, before the log", closed_unlogged),
+    ]
+    for point, landed in points:
+        for attempt in range(6):
+            game = fresh("killed")
+            run = subprocess.Popen([cli, "install", big, "--game", game, "--car", str(rows[0])],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            deadline = time.time() + 120
+            while run.poll() is None and not landed(game) and time.time() < deadline:
+                time.sleep(0.001)
+            run.send_signal(signal.SIGKILL)
+            rc = run.wait()
+            printed = run.stdout.read()
+            if rc == -signal.SIGKILL and landed(game) and b"Installed" not in printed:
+                break
+        check(f"killed {point}: the kill landed there, the run under way (tried {attempt + 1} times)",
+              rc == -signal.SIGKILL and landed(game) and b"Installed" not in printed,
+              f"exit {rc}, {len(temporaries(game))} temporaries, ledger {(ledger(game) or b'none')[:80]!r}")
+        restored_whole(f"killed {point}", game)
         rc, _, out, err = obrinex("install", big, "--game", game, "--car", str(rows[0]))
-        check(f"killed after {delay} s: a full installation afterwards is done", rc == 0, out[-300:] + err)
-        restored_whole(f"killed after {delay} s, installed again", game)
+        check(f"killed {point}: a full installation afterwards is done", rc == 0, out[-300:] + err)
+        restored_whole(f"killed {point}, installed again", game)
 
     # Stopped between the two renames of a file: its content is in the store only, the game file
     # is absent; restore gives it back, and an installation afterwards is done.

@@ -5,9 +5,9 @@ texts and JSON of inspect and log.
 
 Usage: tests/cli/run.py [PATH-TO-obrinex]   (default: build/bin/obrinex)
 """
-import json, os, subprocess, sys, tempfile
+import json, os, shutil, subprocess, sys, tempfile
 
-from common import check, finish, write, snapshot
+from common import check, finish, write, snapshot, tree
 
 cli = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/obrinex")
 
@@ -43,7 +43,7 @@ with tempfile.TemporaryDirectory() as root:
     os.makedirs(wine_game)
     # A bottle whose record names a folder that is not there.
     prefix(os.path.join(home, ".local/share/bottles/bottles/Other"), "C:\\Zarvo\\")
-    before = {p: snapshot(p) for p in (cwd, pkg, game, home)}
+    before = {p: tree(p) for p in (cwd, pkg, game, home)}
 
     # Bad input: status 2, one line on standard error, nothing on standard output.
     for args, home_for in (
@@ -71,7 +71,7 @@ with tempfile.TemporaryDirectory() as root:
     rc, out, err = run(["log", "--json"], home, cwd)
     check("log without --game reads the one existing game folder", rc == 1 and json.loads(out) == {"rows": []} and
           "carlist.sav" in err, f"exit {rc}: {out!r} {err!r}")
-    os.remove(os.path.join(wine_game, "carchanger", "cars", "carlist.sav"))
+    shutil.rmtree(os.path.join(wine_game, "carchanger"))  # the test's own damaged log, folders and all
     os.makedirs(os.path.join(home, ".local/share/bottles/bottles/Other/drive_c/Zarvo"))
     rc, out, err = run(["log"], home, cwd)
     check("two existing game folders: status 2 naming both", rc == 2 and wine_game in err and "Other" in err,
@@ -94,10 +94,29 @@ with tempfile.TemporaryDirectory() as root:
     rc, out, _ = run(["log", "--game", os.path.relpath(game, cwd)], home, cwd)
     check("an empty log", rc == 0 and out == "The replacement log is empty.\n", f"exit {rc}: {out!r}")
 
+    # A folder never installed into: the commands that only read, and every dry run, leave the
+    # whole tree as it was, folders included (no lock file, no carchanger folder), and write
+    # nothing into the working folder either.
+    stock = os.path.join(root, "stock")
+    write(os.path.join(stock, "models", "fordtco04.4ds"), b"stock model")
+    write(os.path.join(stock, "maps", "stock.bmp"), b"stock map")
+    untouched = {p: tree(p) for p in (stock, cwd)}
+    for args in (["log"], ["log", "--json"], ["verify"], ["verify", "--json"], ["list"], ["list", "--json"],
+                 ["install", pkg, "--car", "5", "--dry-run"], ["install", pkg, "--car", "5", "--dry-run", "--json"],
+                 ["restore", "--all", "--dry-run"], ["restore", "--car", "5", "--dry-run", "--json"],
+                 ["install", pkg, "--car", "0"], ["restore", "--car", "300"]):
+        rc, out, err = run([*args[:1], "--game", stock, *args[1:]], home, cwd)
+        check(f"{' '.join(args[:1] + args[-2:])} in a folder never installed into: it ran", rc in (0, 1, 2) and
+              (out or err), f"exit {rc}: {out!r} {err!r}")
+        changed = sorted(set(tree(stock).items()) ^ set(untouched[stock].items()))
+        check(f"{' '.join(args[:1] + args[-2:])} in a folder never installed into writes nothing", not changed and
+              tree(cwd) == untouched[cwd], changed)
+    rc, out, _ = run(["log", "--game", os.path.join(root, "nowhere")], home, cwd)
+    check("log of a missing game folder creates it not", rc == 0 and not os.path.exists(os.path.join(root, "nowhere")),
+          f"exit {rc}: {out!r}")
+
     for path, content in before.items():
-        now = snapshot(path)
-        if path == home:
-            now = {k: v for k, v in now.items() if "carlist.sav" not in k}
+        now = tree(path)
         check(f"nothing written in {os.path.basename(path)}", now == content,
               f"{sorted(set(now) ^ set(content))}")
 

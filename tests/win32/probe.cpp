@@ -1,5 +1,6 @@
-// obrinex-win32-probe FOLDER: drives the Win32 registry and file system services against the
-// game's registry record and a scratch folder, and prints each result on a line of its own
+// obrinex-win32-probe FOLDER [LINKS]: drives the Win32 registry and file system services against
+// the game's registry record, a scratch folder and a folder of links, and prints each result on
+// a line of its own
 // for tests/wine/win32-platform.sh to compare. Other than printable ASCII, bytes are printed as
 // \xHH (a file name cannot hold a backslash, so this reads back unambiguously).
 #include "platform/win32/win32_executable.h"
@@ -142,16 +143,69 @@ void probeFiles(const std::string& folder) {
     sayList("missing-files", files.listFiles(folder + "missing\\"));
 }
 
+const char* entryName(EntryType type) {
+    switch (type) {
+    case EntryType::Missing:
+        return "missing";
+    case EntryType::File:
+        return "file";
+    case EntryType::Folder:
+        return "folder";
+    case EntryType::Link:
+        return "link";
+    case EntryType::Other:
+        return "other";
+    }
+    return "?";
+}
+
+// Links made on the host beside a package and a game folder (see win32-platform.sh): what the
+// layer makes of them, the lock that must not write through one, and the flushes of folders.
+void probeLinks(const std::string& folder) {
+    Win32FileSystem files;
+    auto code = [](std::uint32_t value) { return std::to_string(value); };
+    for (const char* name : {"pkg", "pkg\\inside.txt", "pkg\\in-link.txt", "pkg\\out-link.txt", "pkg\\outdir",
+                             "pkg\\missing", "game\\carchanger\\obrinex\\lock"}) {
+        say(std::string("entry ") + name + " " + entryName(files.entryType(folder + name)));
+    }
+    for (const char* name :
+         {"pkg\\inside.txt", "pkg\\in-link.txt", "pkg\\out-link.txt", "pkg\\outdir\\x.txt", "pkg\\missing"}) {
+        say(std::string("inside ") + name + " " +
+            (files.staysInside(folder + name, folder + "pkg\\") ? "1" : "0"));
+    }
+    auto lockLine = [&](const std::string& label, const std::string& path, LockKind kind, LockFileUse use) {
+        LockAttempt attempt = files.tryLockFile(folder + path, kind, use);
+        say("lock " + label + " " + (attempt.lock ? std::string("held") : "error " + code(attempt.error)));
+    };
+    lockLine("through-link", "game\\carchanger\\obrinex\\lock", LockKind::Exclusive,
+             LockFileUse::CreateMissing);
+    lockLine("dangling-link", "fresh\\dangling", LockKind::Exclusive, LockFileUse::CreateMissing);
+    say(std::string("dangling-target ") + (files.fileExists(folder + "nothing.txt") ? "made" : "none"));
+    lockLine("existing-only-missing", "fresh\\lock", LockKind::Exclusive, LockFileUse::ExistingOnly);
+    lockLine("created", "fresh\\lock", LockKind::Exclusive, LockFileUse::CreateMissing);
+    lockLine("existing-only", "fresh\\lock", LockKind::Exclusive, LockFileUse::ExistingOnly);
+    std::string victim;
+    files.readFile(folder + "victim.txt", victim);
+    say("victim " + printable(victim));
+
+    say("flush write " + code(files.writeFile(folder + "fresh\\f.bin", "f")));
+    say("flush move " + code(files.moveFile(folder + "fresh\\f.bin", folder + "fresh\\g.bin")));
+    say("flush remove " + code(files.removeFile(folder + "fresh\\g.bin")));
+    say("flush folders " + code(files.syncFolders({folder + "fresh\\", folder + "pkg"})));
+    say("flush missing " + code(files.syncFolders({folder + "nowhere\\"})));
+}
+
 } // namespace
 
 int main() {
     int argc = 0;
     LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
-    if (argv == nullptr || argc != 2) {
-        std::fprintf(stderr, "usage: obrinex-win32-probe FOLDER\\\n");
+    if (argv == nullptr || argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: obrinex-win32-probe FOLDER\\ [LINKS\\]\n");
         return 2;
     }
     auto folder = obrinex::fromWide(argv[1]);
+    auto links = argc == 3 ? obrinex::fromWide(argv[2]) : std::nullopt;
     ::LocalFree(argv);
     if (!folder || folder->empty()) {
         std::fprintf(stderr, "obrinex-win32-probe: the folder must be a Windows-1252 path\n");
@@ -164,6 +218,12 @@ int main() {
     say("executable " + printable(executable.substr(executable.find_last_of('\\') + 1)));
     probeRegistry();
     probeFiles(*folder);
+    if (links && !links->empty()) {
+        if (links->back() != '\\') {
+            *links += '\\';
+        }
+        probeLinks(*links);
+    }
     std::fflush(stdout);
     return 0;
 }

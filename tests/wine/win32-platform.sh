@@ -64,8 +64,23 @@ else
     done
     folder="Z:${scratch//\//\\}\\"
 
+    # Links made on the host, as a player's or a package's own: Wine shows them as the files and
+    # folders they name, without a reparse point.
+    links=$tmp/links
+    mkdir -p "$links/pkg" "$links/outsidedir" "$links/game/carchanger/obrinex" "$links/fresh"
+    printf 'in' >"$links/pkg/inside.txt"
+    printf 'out' >"$links/outside.txt"
+    printf 'x' >"$links/outsidedir/x.txt"
+    printf 'precious' >"$links/victim.txt"
+    ln -s inside.txt "$links/pkg/in-link.txt"
+    ln -s ../outside.txt "$links/pkg/out-link.txt"
+    ln -s ../outsidedir "$links/pkg/outdir"
+    ln -s ../../../victim.txt "$links/game/carchanger/obrinex/lock"
+    ln -s ../nothing.txt "$links/fresh/dangling"
+    links_folder="Z:${links//\//\\}\\"
+
     say "== probe"
-    run_wine "$win64_dir/bin/$probe.exe" "$folder" >"$tmp/probe.raw" 2>>"$log"
+    run_wine "$win64_dir/bin/$probe.exe" "$folder" "$links_folder" >"$tmp/probe.raw" 2>>"$log"
     status=$?
     tr -d '\r' <"$tmp/probe.raw" >"$tmp/probe.out"
     if ((status == 0)); then
@@ -170,6 +185,47 @@ sub-files e.bin
 missing-files 0
 EOF
         )"
+
+    expect_lines "links: told as links, never followed out of a folder, never written through" \
+        'entry |inside |lock |dangling-|victim ' "$(
+            cat <<'EOF'
+entry pkg folder
+entry pkg\inside.txt file
+entry pkg\in-link.txt link
+entry pkg\out-link.txt link
+entry pkg\outdir link
+entry pkg\missing missing
+entry game\carchanger\obrinex\lock link
+inside pkg\inside.txt 1
+inside pkg\in-link.txt 1
+inside pkg\out-link.txt 0
+inside pkg\outdir\x.txt 0
+inside pkg\missing 1
+lock through-link error 681
+lock dangling-link error 2
+dangling-target none
+lock existing-only-missing error 2
+lock created held
+lock existing-only held
+victim precious
+EOF
+        )"
+    if [[ -e $links/nothing.txt ]] || [[ $(cat "$links/victim.txt") != precious ]]; then
+        fail "a lock that is a link changed the file it names, or made the one a dangling link names"
+    else
+        pass "the files that links name are as they were"
+    fi
+
+    # The folders of new, renamed and removed files are flushed (Wine syncs the folder).
+    expect_lines "folders flushed after writes, moves and removals" 'flush ' "$(
+        cat <<'EOF'
+flush write 0
+flush move 0
+flush remove 0
+flush folders 0
+flush missing 2
+EOF
+    )"
 
     if ((failed > 0)); then
         say "---- probe output ----"
