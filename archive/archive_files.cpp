@@ -42,6 +42,12 @@ ArchiveFileSystem::ArchiveFileSystem(FileSystem& inner, ArchiveReader& archive, 
         }
         if (entry.kind == EntryKind::File) {
             files_[key] = &entry;
+            if (entry.name.windows1252) {
+                // The folders are the ones the name reads as; only the file's own name differs.
+                const std::string folder = entryKey(parentOf(entry.name.path));
+                const std::string name = entryKey(lastNameOf(*entry.name.windows1252));
+                windows1252Files_[folder.empty() ? name : folder + "/" + name] = &entry;
+            }
         }
         // The folders on the way, and a folder entry itself.
         std::string path = entry.kind == EntryKind::Directory ? entry.name.path : parentOf(entry.name.path);
@@ -69,8 +75,11 @@ std::optional<std::string> ArchiveFileSystem::inside(const std::string& path) co
 }
 
 const ArchiveEntry* ArchiveFileSystem::file(const std::string& key) const {
-    auto found = files_.find(key);
-    return found == files_.end() ? nullptr : found->second;
+    if (auto found = files_.find(key); found != files_.end()) {
+        return found->second;
+    }
+    auto found = windows1252Files_.find(key);
+    return found == windows1252Files_.end() ? nullptr : found->second;
 }
 
 bool ArchiveFileSystem::fileExists(const std::string& path) {

@@ -62,6 +62,9 @@ class ArchiveFileSystem : public FileSystem {
     // The entries that can be read, by key; a later entry of the same name replaces an earlier
     // one, as it would on unpacking.
     std::map<std::string, const ArchiveEntry*> files_;
+    // The same files by their names read as Windows-1252, where a ZIP left the encoding open:
+    // a file that no key of files_ matches is looked for here before it counts as missing.
+    std::map<std::string, const ArchiveEntry*> windows1252Files_;
     // Every folder, named or implied by a file below it, with the spelling seen first.
     std::map<std::string, std::string> folders_;
     // Small files read whole (the descriptor, the readme), kept so that reading them again
