@@ -1,10 +1,12 @@
 #include "archive/archive_reader.h"
 
+#include "archive/rar_headers.h"
 #include "archive/zip_directory.h"
 #include "text/cp1252.h"
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -370,6 +372,17 @@ std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
         }
     }
 
+    RarFiles rar;
+    if (*kind == ArchiveKind::Rar) {
+        rar = readRarFiles(*input_);
+        if (!rar.damage.empty()) {
+            return rar.damage;
+        }
+        if (rar.crcs.size() != headers.size()) {
+            return "its file headers and its entries do not match";
+        }
+    }
+
     for (std::size_t position = 0; position < headers.size(); ++position) {
         const Header& header = headers[position];
         ArchiveEntry entry;
@@ -387,12 +400,16 @@ std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
             }
             entry.size = header.kind == EntryKind::File ? std::optional<std::uint64_t>(record.size) : header.size;
             entry.encrypted = header.encrypted || record.encrypted;
+            entry.crc = record.crc;
         } else {
             entry.name = normalizeEntryName(textOfEntryName(
                 header.name.value_or(""),
                 *kind == ArchiveKind::Tar ? NameSpelling::UnicodeOrWindows : NameSpelling::UnicodeOrDos));
             entry.size = header.size;
             entry.encrypted = header.encrypted;
+            if (*kind == ArchiveKind::Rar) {
+                entry.crc = rar.crcs[position];
+            }
         }
         // An entry whose name is only "." or "/" names nothing to read.
         if (entry.name.path.empty()) {
@@ -460,7 +477,8 @@ void ArchiveReader::keepPassedOver(std::size_t position) {
         }
         got += static_cast<std::size_t>(n);
     }
-    if (got == *entry->size) {
+    if (got == *entry->size &&
+        (!entry->crc || crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(got)) == *entry->crc)) {
         data.resize(got);
         passedOverBytes_ += got;
         passedOver_.emplace(position, std::move(data));
@@ -471,8 +489,8 @@ void ArchiveReader::keepPassedOver(std::size_t position) {
 class ArchiveReader::EntryStream : public ByteSource {
   public:
     EntryStream(ArchiveReader& reader, const ArchiveEntry& entry, std::uint32_t failure)
-        : reader_(reader), path_(entry.name.path), declared_(entry.size), failure_(failure),
-          generation_(reader.generation_) {}
+        : reader_(reader), path_(entry.name.path), declared_(entry.size), expectedCrc_(entry.crc),
+          failure_(failure), generation_(reader.generation_) {}
 
     std::size_t read(char* buffer, std::size_t size, std::uint32_t& error) override {
         if (failure_ != 0 || generation_ != reader_.generation_ || !reader_.handle_) {
@@ -495,6 +513,13 @@ class ArchiveReader::EntryStream : public ByteSource {
         if (got == 0 && declared_ && read_ != *declared_) {
             return fail(error, "it holds less than the archive declares");
         }
+        crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(got));
+        if (got == 0 && expectedCrc_ && crc_ != *expectedCrc_) {
+            char why[80];
+            std::snprintf(why, sizeof why, "its CRC-32 is %08lx where the archive says %08lx", crc_,
+                          static_cast<unsigned long>(*expectedCrc_));
+            return fail(error, why);
+        }
         return static_cast<std::size_t>(got);
     }
 
@@ -512,9 +537,11 @@ class ArchiveReader::EntryStream : public ByteSource {
     ArchiveReader& reader_;
     std::string path_;
     std::optional<std::uint64_t> declared_;
+    std::optional<std::uint32_t> expectedCrc_;
     std::uint32_t failure_;
     std::uint64_t generation_;
     std::uint64_t read_ = 0;
+    uLong crc_ = crc32(0, nullptr, 0);
 };
 
 namespace {

@@ -35,6 +35,9 @@ struct ArchiveEntry {
     std::optional<std::uint64_t> size; // as the archive declares it
     bool encrypted = false;
     std::size_t position = 0; // its header's place in the archive, from 0
+    // The CRC-32 the archive keeps for the entry's bytes, compared as they are read (libarchive
+    // does not for RAR's stored files).
+    std::optional<std::uint32_t> crc;
 };
 
 // Why the entry is never read, as a phrase ("is a symbolic link"); nothing for a file or a
