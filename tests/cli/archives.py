@@ -11,7 +11,7 @@ empty.
 
 Usage: tests/cli/archives.py [PATH-TO-obrinex]   (default: build/bin/obrinex)
 """
-import io, json, os, re, shutil, struct, subprocess, sys, tarfile, tempfile, zipfile, zlib
+import io, json, os, random, re, shutil, struct, subprocess, sys, tarfile, tempfile, zipfile, zlib
 
 import rar
 from common import check, finish, write, snapshot as files_below
@@ -38,6 +38,11 @@ def obrinex_text(*args, locale="C.UTF-8"):
     environ.update(HOME=home, TMPDIR=tmp, LANG=locale, LC_ALL=locale)
     p = subprocess.run([cli, *args], capture_output=True, cwd=cwd, env=environ, timeout=60)
     return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+def without_lock(files):
+    """A game folder's files but the lock, which a run may leave (empty) without changing anything."""
+    return {path: data for path, data in files.items() if path != "carchanger/obrinex/lock"}
 
 
 def make_package(folder):
@@ -267,16 +272,12 @@ with tempfile.TemporaryDirectory() as root:
         fresh_game(game)
         stock = snapshot(game)
         rc, data, err = obrinex("install", path, "--game", game, "--car", "5", "--json")
-        files = snapshot(game)
-        half = [p for p in files if os.path.basename(p).startswith("~obx")]
-        check(f"{name}: status 1, no log row, no half-written file",
-              rc == 1 and data and data["done"] is False and not half and
-              "carchanger/cars/carlist.sav" not in files and
-              all(files.get(p) == stock.get(p) or p.startswith(("maps/", "carchanger/")) for p in files),
-              f"exit {rc}: {data} {err} {sorted(files)}")
+        check(f"{name}: status 1, named damaged, and every stock file as it was, nothing beside them",
+              rc == 1 and data and data["done"] is False and "is damaged" in json.dumps(data) and
+              without_lock(snapshot(game)) == stock, f"exit {rc}: {data} {err} {sorted(snapshot(game))}")
         rc, report, err = obrinex("inspect", path, "--json")
-        if report and report["problems"] and "damaged" in report["problems"][0]:
-            check(f"{name}: damaged before anything was written", snapshot(game) == stock or files == stock, "")
+        check(f"{name}: inspect names it damaged", rc == 1 and report and "is damaged" in report["problems"][0],
+              f"exit {rc}: {report} {err}")
 
     # Names beyond ASCII. The descriptor names its files in Windows-1252, as the format is; the
     # archives spell the same names in every way archivers do.
@@ -444,6 +445,147 @@ with tempfile.TemporaryDirectory() as root:
     rc, out, err = obrinex_text("inspect", odd, locale="C")
     check("a name no encoding reads: the text output escapes the byte too",
           rc == 0 and "Colours: Gr\\x81n.map" in out, f"exit {rc}: {out} {err}")
+
+    # Damaged downloads: 16 bytes changed in the middle of a 2 MB map, as a broken download or a
+    # bad sector gives it, in every format that keeps a check. Each archive is proven damaged by
+    # the format's own tool (RAR, which no tool here reads, by the CRC-32 its header keeps); the
+    # intact one installs. Nothing of the damaged one may reach the game folder.
+    big = random.Random(21).randbytes(2 << 20)
+    racer = {"setup.ini": b"Racer, Ann, a\r\ncar.4ds\r\n\r\nbig.map\r\na.map\r\n", "models/car.4ds": b"model " * 1000,
+             "maps/big.map": big, "maps/a.map": b"map a", "sounds/horn.wav": b"horn"}
+    middle = big[len(big) // 2:len(big) // 2 + 64]
+
+    def damaged_copy(path, at_marker=middle):
+        """The archive with 16 bytes changed where `at_marker` stands in it, else in its middle."""
+        with open(path, "rb") as f:
+            data = bytearray(f.read())
+        at = data.find(at_marker)
+        at = at if at >= 0 else len(data) // 2
+        for i in range(16):
+            data[at + i] ^= 0x5A
+        write(path + ".damaged", bytes(data))
+        return path + ".damaged"
+
+    def tool_says(command, path):
+        """The format's own tool's verdict: True when it finds the archive sound."""
+        p = subprocess.run(command + [path] if command[-1] != "<" else command[:-1],
+                           stdin=open(path, "rb") if command[-1] == "<" else None, capture_output=True)
+        return p.returncode == 0
+
+    def rar_says(path):
+        """RAR's own check, compared here: the map's CRC-32 in its header against its stored bytes."""
+        with open(path, "rb") as f:
+            data = f.read()
+        header_crc = struct.pack("<I", zlib.crc32(big))
+        start = data.find(big[:64]) if data.find(big[:64]) >= 0 else data.find(bytes(a ^ 0x5A for a in big[:64]))
+        return header_crc in data and zlib.crc32(data[start:start + len(big)]) == zlib.crc32(big)
+
+    damaged_formats = (
+        ("a deflated ZIP", with_tool(["zip", "-qr"], ".zip"), lambda p: tool_says(["unzip", "-tq"], p)),
+        ("a stored ZIP", with_tool(["zip", "-qr0"], ".zip"), lambda p: tool_says(["unzip", "-tq"], p)),
+        ("a tar.gz", with_tool(["tar", "czf"], ".tgz"), lambda p: tool_says(["gzip", "-t", "<"], p)),
+        ("a tar.bz2", with_tool(["tar", "cjf"], ".tbz"), lambda p: tool_says(["bzip2", "-t", "<"], p)),
+        ("a tar.xz", with_tool(["tar", "cJf"], ".txz"), lambda p: tool_says(["xz", "-t", "<"], p)),
+        ("a tar.zst", with_tool(["tar", "--zstd", "-cf"], ".tzst"), lambda p: tool_says(["zstd", "-tq", "<"], p)),
+        ("a 7z", with_tool(["7zz", "a", "-bd", "-bso0"], ".7z"), lambda p: tool_says(["7zz", "t"], p)),
+        ("a stored 7z", with_tool(["7zz", "a", "-bd", "-bso0", "-mx0"], ".7z"), lambda p: tool_says(["7zz", "t"], p)),
+        ("a RAR 4", lambda p, e: write(p, rar.rar4(e)), rar_says),
+        ("a RAR 5", lambda p, e: write(p, rar.rar5(e)), rar_says),
+    )
+    for what, build, sound in damaged_formats:
+        path = os.path.join(root, "checked", what.replace(" ", "-"))
+        build(path, entries_of("Racer", racer))
+        broken = damaged_copy(path)
+        check(f"{what}: the format's own check finds the intact archive sound and the changed one damaged",
+              sound(path) and not sound(broken), "")
+        fresh_game(game)
+        stock = snapshot(game)
+        rc, data, err = obrinex("install", broken, "--game", game, "--car", "5", "--sounds", "--json")
+        check(f"{what}: damaged, status 1, named with the archive, every stock file as it was and nothing beside",
+              rc == 1 and data["done"] is False and any("is damaged" in f["reason"] and broken in f["reason"]
+                                                        for f in data["failures"]) and
+              without_lock(snapshot(game)) == stock, f"exit {rc}: {data} {err}")
+        rc, report, err = obrinex("inspect", broken, "--json")
+        check(f"{what}: inspect says damaged", rc == 1 and "is damaged" in report["problems"][0], f"{report} {err}")
+        rc, data, err = obrinex("install", path, "--game", game, "--car", "5", "--sounds", "--json")
+        check(f"{what}: the intact archive installs", rc == 0 and data["done"] and
+              snapshot(game)["maps/" + data["plan"][[s.get("from") for s in data["plan"]].index(
+                  "package/maps/big.map")]["to"].split("/", 1)[1]] == big, f"exit {rc}: {data} {err}")
+
+    # A damaged descriptor is reported as damaged before any option is judged by what it says.
+    path = os.path.join(root, "checked", "setup.zip")
+    zip_raw(path, entries_of("", racer), lambda n: n.encode())
+    broken = damaged_copy(path, racer["setup.ini"][:20])
+    check("a damaged setup.ini: unzip finds it damaged", tool_says(["unzip", "-tq"], path) and
+          not tool_says(["unzip", "-tq"], broken), "")
+    fresh_game(game)
+    stock = snapshot(game)
+    rc, data, err = obrinex("install", broken, "--game", game, "--car", "5", "--sounds", "--json")
+    check("a damaged setup.ini with --sounds: damaged, status 1, not a usage error about sounds",
+          rc == 1 and "is damaged" in data["failures"][0]["reason"] and without_lock(snapshot(game)) == stock,
+          f"exit {rc}: {data} {err}")
+
+    # ZIPs whose end record is cut: never read from their local headers.
+    path = os.path.join(root, "checked", "whole.zip")
+    zip_raw(path, entries_of("", racer), lambda n: n.encode())
+    with open(path, "rb") as f:
+        whole = f.read()
+    for what, cut in (("cut by 5 bytes", whole[:-5]), ("without its end record", whole[:-22]),
+                      ("cut in its central directory", whole[:whole.index(b"PK\x01\x02") + 30])):
+        path = os.path.join(root, "checked", "cut.zip")
+        write(path, cut)
+        fresh_game(game)
+        stock = snapshot(game)
+        rc, data, err = obrinex("install", path, "--game", game, "--car", "5", "--json")
+        check(f"a ZIP {what}: unzip finds it damaged, and so does obrinex, writing nothing",
+              not tool_says(["unzip", "-tq"], path) and rc == 1 and "is damaged" in data["failures"][0]["reason"] and
+              without_lock(snapshot(game)) == stock, f"exit {rc}: {data} {err}")
+
+    # Local headers that the central directory does not name: a file replaced or dropped later.
+    def zip_layers(path, local, central):
+        """A stored ZIP of the local entries `local` ((name, data) pairs, in order) whose central
+        directory names the entries `central` ((index into local, name) pairs)."""
+        body, offsets = b"", []
+        for name, data in local:
+            offsets.append(len(body))
+            raw = name.encode()
+            body += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, 0, 0x21, zlib.crc32(data), len(data), len(data),
+                                len(raw), 0) + raw + data
+        directory = b""
+        for index, name in central:
+            data, raw = local[index][1], name.encode()
+            directory += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 0, 0, 0x21, zlib.crc32(data),
+                                     len(data), len(data), len(raw), 0, 0, 0, 0, 0, offsets[index]) + raw
+        write(path, body + directory + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(central), len(central),
+                                                   len(directory), len(body), 0))
+
+    small = [("setup.ini", SETUP), ("models/car.4ds", b"model new"), ("maps/a.map", b"map new")]
+    path = os.path.join(root, "checked", "stale.zip")
+    zip_layers(path, small + [("maps/a.map", b"map STALE"), ("models/car.4ds", b"model STALE")],
+               [(0, "setup.ini"), (1, "models/car.4ds"), (2, "maps/a.map")])
+    listed = subprocess.run(["unzip", "-Z1", path], capture_output=True, text=True).stdout.split()
+    check("a ZIP with stale local entries after the live ones: they are there, and the directory lists the live ones",
+          b"map STALE" in open(path, "rb").read() and listed == ["setup.ini", "models/car.4ds", "maps/a.map"],
+          f"{listed}")
+    fresh_game(game)
+    rc, data, err = obrinex("install", path, "--game", game, "--car", "5", "--json")
+    contents = snapshot(game).values()
+    check("a ZIP with stale local entries: the central directory's entries are installed, never the stale ones",
+          rc == 0 and b"map new" in contents and b"model new" in contents and
+          not any(b"STALE" in c for c in contents), f"exit {rc}: {data} {err}")
+    path = os.path.join(root, "checked", "dropped.zip")
+    zip_layers(path, small, [(0, "setup.ini"), (2, "maps/a.map")])
+    rc, report, err = obrinex("inspect", path, "--json")
+    check("a ZIP whose model is only in a local header: the package lacks it",
+          rc == 1 and any("models\\car.4ds" in p for p in report["problems"]), f"exit {rc}: {report} {err}")
+    path = os.path.join(root, "checked", "renamed.zip")
+    zip_layers(path, small, [(0, "setup.ini"), (1, "models/car.4ds"), (2, "maps/b.map")])
+    fresh_game(game)
+    stock = snapshot(game)
+    rc, data, err = obrinex("install", path, "--game", game, "--car", "5", "--json")
+    check("a ZIP whose local header names another file than its directory: damaged, nothing written",
+          rc == 1 and "is damaged" in data["failures"][0]["reason"] and without_lock(snapshot(game)) == stock,
+          f"exit {rc}: {data} {err}")
 
     for folder in (home, tmp, cwd):
         check(f"nothing written into {os.path.basename(folder)}", os.listdir(folder) == [], f"{os.listdir(folder)}")
