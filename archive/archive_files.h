@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ class ArchiveFileSystem : public FileSystem {
     void removeTemporaries(const std::string& folder) override;
     std::optional<std::uint64_t> fileSize(const std::string& path) override;
     LockAttempt tryLockFile(const std::string& path, LockKind kind) override;
+
+    // The bytes of a file of the package, as a copy reads them; nothing for a path outside the
+    // archive or a file the package lacks.
+    std::unique_ptr<ByteSource> openFile(const std::string& path);
 
   private:
     // The key of the archive path that `path` names when it lies below the folder text.
