@@ -401,6 +401,7 @@ std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
             entry.size = header.kind == EntryKind::File ? std::optional<std::uint64_t>(record.size) : header.size;
             entry.encrypted = header.encrypted || record.encrypted;
             entry.crc = record.crc;
+            entry.stored = record.method == 0;
         } else {
             entry.name = normalizeEntryName(textOfEntryName(
                 header.name.value_or(""),
@@ -579,7 +580,7 @@ std::unique_ptr<ByteSource> ArchiveReader::openEntry(const ArchiveEntry& entry) 
     return std::make_unique<EntryStream>(*this, entry, failure);
 }
 
-std::string ArchiveReader::verify(const std::vector<const ArchiveEntry*>& entries) {
+std::string ArchiveReader::verify(const std::vector<const ArchiveEntry*>& entries, bool keepAny) {
     if (kind_ == ArchiveKind::Tar) {
         return {};
     }
@@ -591,8 +592,12 @@ std::string ArchiveReader::verify(const std::vector<const ArchiveEntry*>& entrie
         if (entry->kind != EntryKind::File || refusalOf(*entry) || passedOver_.count(entry->position) != 0) {
             continue;
         }
-        const bool keep = entry->size && *entry->size <= kLargestKept && passedOverBytes_ + *entry->size <= kKeptBudget;
+        const bool keep = keepAny && !entry->stored && entry->size && *entry->size <= kLargestKept &&
+                          passedOverBytes_ + *entry->size <= kKeptBudget;
         std::string data;
+        if (keep) {
+            data.reserve(static_cast<std::size_t>(*entry->size));
+        }
         auto source = openEntry(*entry);
         for (;;) {
             std::uint32_t error = 0;

@@ -38,6 +38,8 @@ struct ArchiveEntry {
     // The CRC-32 the archive keeps for the entry's bytes, compared as they are read (libarchive
     // does not for RAR's stored files).
     std::optional<std::uint32_t> crc;
+    // A ZIP's stored entry, read again at the cost of reading the file again, unpacking nothing.
+    bool stored = false;
 };
 
 // Why the entry is never read, as a phrase ("is a symbolic link"); nothing for a file or a
@@ -69,10 +71,11 @@ class ArchiveReader {
     const std::vector<ArchiveEntry>& entries() const { return entries_; }
 
     // Reads these file entries whole, in the archive's order, so that the check the archive
-    // keeps for each is compared, and keeps what the memory budget allows for the copies that
-    // follow: the damage found (the entry's path, and why), "" when every check passed. A tar
-    // keeps no check of its own per entry; its stream's were compared when it was opened.
-    std::string verify(const std::vector<const ArchiveEntry*>& entries);
+    // keeps for each is compared; with `keep`, keeps what the memory budget allows for the copies
+    // that follow, where reading it again would mean unpacking it again. The damage found (the
+    // entry's path, and why), "" when every check passed. A tar keeps no check of its own per
+    // entry; its stream's were compared when it was opened.
+    std::string verify(const std::vector<const ArchiveEntry*>& entries, bool keep);
 
     // The bytes of one file entry of the index, read from the archive as they are asked for.
     // One stream at a time: opening another ends the one before.

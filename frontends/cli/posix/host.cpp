@@ -79,7 +79,8 @@ class PosixHost : public Host {
     bool errorIsTerminal() override { return ::isatty(2) != 0; }
 
     std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
-                                               const std::optional<std::string>& packageFolder) override {
+                                               const std::optional<std::string>& packageFolder,
+                                               bool forCopies) override {
         std::error_code error;
         const auto folderText = programFolder(hostPath);
         if (!std::filesystem::is_regular_file(hostPath, error) || !folderText) {
@@ -156,7 +157,7 @@ class PosixHost : public Host {
                 package.push_back(&entry);
             }
         }
-        if (std::string damage = archive_->verify(package); !damage.empty()) {
+        if (std::string damage = archive_->verify(package, forCopies); !damage.empty()) {
             result.problems.push_back("The archive " + named + " is damaged: " + damage + ".");
             return result;
         }
