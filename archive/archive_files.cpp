@@ -16,6 +16,11 @@ constexpr std::uint32_t kAccessDenied = 5;
 
 // Files up to this size keep their content after a whole read.
 constexpr std::size_t kKeptFileSize = std::size_t{1} << 20;
+// A file read whole (the descriptor, the readme, the side picture) is small; a larger one, such
+// as an archive may claim or unpack to, is refused rather than held in memory
+// (ERROR_NOT_ENOUGH_MEMORY).
+constexpr std::uint64_t kLargestWholeRead = std::uint64_t{64} << 20;
+constexpr std::uint32_t kNotEnoughMemory = 8;
 
 bool isSeparator(char c) {
     return c == '\\' || c == '/';
@@ -42,6 +47,12 @@ ArchiveFileSystem::ArchiveFileSystem(FileSystem& inner, ArchiveReader& archive, 
         }
         if (entry.kind == EntryKind::File) {
             files_[key] = &entry;
+            if (entry.name.windows1252) {
+                // The folders are the ones the name reads as; only the file's own name differs.
+                const std::string folder = entryKey(parentOf(entry.name.path));
+                const std::string name = entryKey(lastNameOf(*entry.name.windows1252));
+                windows1252Files_[folder.empty() ? name : folder + "/" + name] = &entry;
+            }
         }
         // The folders on the way, and a folder entry itself.
         std::string path = entry.kind == EntryKind::Directory ? entry.name.path : parentOf(entry.name.path);
@@ -69,8 +80,11 @@ std::optional<std::string> ArchiveFileSystem::inside(const std::string& path) co
 }
 
 const ArchiveEntry* ArchiveFileSystem::file(const std::string& key) const {
-    auto found = files_.find(key);
-    return found == files_.end() ? nullptr : found->second;
+    if (auto found = files_.find(key); found != files_.end()) {
+        return found->second;
+    }
+    auto found = windows1252Files_.find(key);
+    return found == windows1252Files_.end() ? nullptr : found->second;
 }
 
 bool ArchiveFileSystem::fileExists(const std::string& path) {
@@ -148,6 +162,9 @@ std::uint32_t ArchiveFileSystem::readFile(const std::string& path, std::string& 
         content = kept->second;
         return 0;
     }
+    if (entry->size && *entry->size > kLargestWholeRead) {
+        return kNotEnoughMemory;
+    }
     auto source = archive_.openEntry(*entry);
     char buffer[65536];
     for (;;) {
@@ -160,12 +177,22 @@ std::uint32_t ArchiveFileSystem::readFile(const std::string& path, std::string& 
         if (got == 0) {
             break;
         }
+        if (content.size() + got > kLargestWholeRead) {
+            content.clear();
+            return kNotEnoughMemory;
+        }
         content.append(buffer, got);
     }
     if (content.size() <= kKeptFileSize) {
         read_[*key] = content;
     }
     return 0;
+}
+
+std::unique_ptr<ByteSource> ArchiveFileSystem::openFile(const std::string& path) {
+    auto key = inside(path);
+    const ArchiveEntry* entry = key ? file(*key) : nullptr;
+    return entry != nullptr ? archive_.openEntry(*entry) : nullptr;
 }
 
 std::optional<std::string> ArchiveFileSystem::folderIdentity(const std::string& path) {
@@ -188,15 +215,13 @@ CopyResult ArchiveFileSystem::copyFile(const std::string& source, const std::str
     if (inside(target)) {
         return {kAccessDenied, CopyResult::Side::Target};
     }
-    auto key = inside(source);
-    if (!key) {
+    if (!inside(source)) {
         return inner_.copyFile(source, target, fingerprint);
     }
-    const ArchiveEntry* entry = file(*key);
-    if (entry == nullptr) {
+    auto stream = openFile(source);
+    if (!stream) {
         return {kFileNotFound, CopyResult::Side::Source};
     }
-    auto stream = archive_.openEntry(*entry);
     return inner_.writeStream(*stream, target, fingerprint);
 }
 
@@ -329,15 +354,13 @@ Staged ArchiveFileSystem::stageCopy(const std::string& source, const std::string
     if (inside(target)) {
         return {{kAccessDenied, CopyResult::Side::Target}, nullptr};
     }
-    auto key = inside(source);
-    if (!key) {
+    if (!inside(source)) {
         return inner_.stageCopy(source, target, fingerprint);
     }
-    const ArchiveEntry* entry = file(*key);
-    if (entry == nullptr) {
+    auto stream = openFile(source);
+    if (!stream) {
         return {{kFileNotFound, CopyResult::Side::Source}, nullptr};
     }
-    auto stream = archive_.openEntry(*entry);
     return inner_.stageStream(*stream, target, fingerprint);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ class ArchiveFileSystem : public FileSystem {
     // An entry of the archive is read only when it is a plain file inside the package.
     bool staysInside(const std::string& path, const std::string& folder) override;
 
+    // The bytes of a file of the package, as a copy reads them; nothing for a path outside the
+    // archive or a file the package lacks.
+    std::unique_ptr<ByteSource> openFile(const std::string& path);
+
   private:
     // The key of the archive path that `path` names when it lies below the folder text.
     std::optional<std::string> inside(const std::string& path) const;
@@ -68,6 +73,9 @@ class ArchiveFileSystem : public FileSystem {
     // The entries that can be read, by key; a later entry of the same name replaces an earlier
     // one, as it would on unpacking.
     std::map<std::string, const ArchiveEntry*> files_;
+    // The same files by their names read as Windows-1252, where a ZIP left the encoding open:
+    // a file that no key of files_ matches is looked for here before it counts as missing.
+    std::map<std::string, const ArchiveEntry*> windows1252Files_;
     // Every folder, named or implied by a file below it, with the spelling seen first.
     std::map<std::string, std::string> folders_;
     // Small files read whole (the descriptor, the readme), kept so that reading them again

@@ -1,22 +1,60 @@
 #include "archive/archive_reader.h"
 
+#include "archive/rar_headers.h"
+#include "archive/zip_directory.h"
 #include "text/cp1252.h"
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <locale.h>
 
 namespace obrinex {
 
 namespace {
 
 constexpr std::uint32_t kAccessDenied = 5;
+constexpr std::size_t kReadBuffer = std::size_t{1} << 18;
+
+// libarchive hands names over in the multibyte encoding of the calling thread's locale, and
+// fails for every name beyond ASCII under the C locale. Around each call the thread uses a
+// UTF-8 locale of its own instead, so that names read the same whatever LANG says: names the
+// archive keeps in Unicode arrive as UTF-8, and names it keeps as bytes arrive as those bytes.
+class Utf8Locale {
+  public:
+    Utf8Locale() {
+        static const locale_t utf8 = [] {
+            for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+                if (locale_t found = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr))) {
+                    return found;
+                }
+            }
+            return static_cast<locale_t>(nullptr);
+        }();
+        if (utf8 != nullptr) {
+            previous_ = ::uselocale(utf8);
+        }
+    }
+    ~Utf8Locale() {
+        if (previous_ != nullptr) {
+            ::uselocale(previous_);
+        }
+    }
+    Utf8Locale(const Utf8Locale&) = delete;
+    Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+  private:
+    locale_t previous_ = nullptr;
+};
 
 std::string errorText(archive* handle, const char* otherwise) {
-    const char* text = archive_error_string(handle);
-    return text != nullptr && *text != '\0' ? text : otherwise;
+    const char* text = handle != nullptr ? archive_error_string(handle) : nullptr;
+    return textOfHostName(text != nullptr && *text != '\0' ? text : otherwise);
 }
 
 EntryKind kindOf(archive_entry* entry) {
@@ -52,20 +90,33 @@ std::optional<ArchiveKind> kindOfFormat(int format) {
     }
 }
 
-// True when the file's last 64 KiB hold the record that ends a ZIP's central directory.
-bool endsWithZipDirectory(const std::string& hostPath) {
-    std::ifstream file(hostPath, std::ios::binary | std::ios::ate);
-    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : 0;
-    const std::streamoff tail = std::min<std::streamoff>(size, 65536 + 22);
-    std::string bytes(static_cast<std::size_t>(tail), '\0');
-    file.seekg(size - tail);
-    if (!file.read(bytes.data(), tail)) {
-        return false;
-    }
-    return bytes.find(std::string("PK\x05\x06", 4)) != std::string::npos;
-}
+// A header as libarchive read it in the index pass.
+struct Header {
+    std::optional<std::string> name; // its bytes; nothing when libarchive could not give them
+    EntryKind kind = EntryKind::File;
+    std::optional<std::uint64_t> size;
+    bool encrypted = false;
+};
 
 } // namespace
+
+struct ReaderCallbacks {
+    static la_ssize_t read(archive* handle, void* reader, const void** buffer) {
+        auto& self = *static_cast<ArchiveReader*>(reader);
+        const std::int64_t got = self.readSome(buffer);
+        if (got < 0) {
+            archive_set_error(handle, EIO, "%s",
+                              self.decoder_ ? self.decoder_->damage().c_str() : "it cannot be read");
+        }
+        return static_cast<la_ssize_t>(got);
+    }
+    static la_int64_t skip(archive*, void* reader, la_int64_t request) {
+        return static_cast<ArchiveReader*>(reader)->skip(request);
+    }
+    static la_int64_t seek(archive*, void* reader, la_int64_t offset, int whence) {
+        return static_cast<ArchiveReader*>(reader)->seekTo(offset, whence);
+    }
+};
 
 const char* archiveKindName(ArchiveKind kind) {
     switch (kind) {
@@ -113,101 +164,281 @@ void ArchiveReader::Free::operator()(archive* handle) const {
     archive_read_free(handle);
 }
 
-ArchiveReader::ArchiveReader(std::string hostPath) : hostPath_(std::move(hostPath)) {}
+ArchiveReader::ArchiveReader(std::unique_ptr<ByteInput> input)
+    : input_(std::move(input)), buffer_(kReadBuffer) {}
 
-ArchiveReader::~ArchiveReader() = default;
+ArchiveReader::~ArchiveReader() {
+    Utf8Locale utf8;
+    handle_.reset();
+}
+
+std::int64_t ArchiveReader::readSome(const void** buffer) {
+    *buffer = buffer_.data();
+    if (decoder_) {
+        return decoder_->read(buffer_.data(), buffer_.size());
+    }
+    const std::int64_t got = input_->readAt(offset_, buffer_.data(), buffer_.size());
+    if (got > 0) {
+        offset_ += static_cast<std::uint64_t>(got);
+    }
+    return got;
+}
+
+std::int64_t ArchiveReader::skip(std::int64_t request) {
+    // A compressed stream is skipped by reading it, which libarchive does when this skips none.
+    if (decoder_ || request <= 0) {
+        return 0;
+    }
+    const std::uint64_t skipped = std::min<std::uint64_t>(static_cast<std::uint64_t>(request),
+                                                          input_->size() - std::min(offset_, input_->size()));
+    offset_ += skipped;
+    return static_cast<std::int64_t>(skipped);
+}
+
+std::int64_t ArchiveReader::seekTo(std::int64_t offset, int whence) {
+    if (decoder_) {
+        return ARCHIVE_FATAL;
+    }
+    const std::int64_t base = whence == SEEK_SET   ? 0
+                              : whence == SEEK_CUR ? static_cast<std::int64_t>(offset_)
+                                                   : static_cast<std::int64_t>(input_->size());
+    if (offset < -base || base + offset > static_cast<std::int64_t>(input_->size())) {
+        return ARCHIVE_FATAL;
+    }
+    offset_ = static_cast<std::uint64_t>(base + offset);
+    return static_cast<std::int64_t>(offset_);
+}
+
+std::string ArchiveReader::failure(const char* otherwise) {
+    if (decoder_ && !decoder_->damage().empty()) {
+        return textOfHostName(decoder_->damage());
+    }
+    return errorText(handle_.get(), otherwise);
+}
 
 std::string ArchiveReader::reopen() {
     handle_.reset();
     current_.reset();
     headersRead_ = 0;
+    if (passes_ > 0 && input_->changed()) {
+        return "the file changed while it was read";
+    }
+    decoder_ = compression_ == Compression::None ? nullptr : StreamDecoder::make(compression_, *input_);
+    offset_ = 0;
     Handle handle(archive_read_new());
     if (!handle) {
         return "out of memory";
     }
-    // Only the kinds players get mods in, and only filters built into the library: a hostile
-    // file must not start another program.
+    // Only the kinds players get mods in; a compressed stream is undone by the decoder above and
+    // holds a tar. No filter of libarchive's is used, and none starts another program. A ZIP is
+    // read only by its central directory: its streaming reader, which reads local headers, is
+    // not offered.
     archive* a = handle.get();
-    archive_read_support_format_zip(a);
-    archive_read_support_format_7zip(a);
-    archive_read_support_format_rar(a);
-    archive_read_support_format_rar5(a);
     archive_read_support_format_tar(a);
-    archive_read_support_filter_gzip(a);
-    archive_read_support_filter_bzip2(a);
-    archive_read_support_filter_xz(a);
-    archive_read_support_filter_lzma(a);
-    archive_read_support_filter_zstd(a);
-    if (archive_read_open_filename(a, hostPath_.c_str(), std::size_t{1} << 16) != ARCHIVE_OK) {
-        return errorText(a, "cannot be opened");
+    if (!decoder_) {
+        archive_read_support_format_zip_seekable(a);
+        archive_read_support_format_7zip(a);
+        archive_read_support_format_rar(a);
+        archive_read_support_format_rar5(a);
+        archive_read_set_skip_callback(a, &ReaderCallbacks::skip);
+        archive_read_set_seek_callback(a, &ReaderCallbacks::seek);
     }
+    archive_read_set_read_callback(a, &ReaderCallbacks::read);
+    archive_read_set_callback_data(a, this);
     handle_ = std::move(handle);
+    if (archive_read_open1(a) != ARCHIVE_OK) {
+        std::string message = failure("cannot be opened");
+        handle_.reset();
+        return message;
+    }
     ++passes_;
     return {};
 }
 
 ArchiveReader::Opened ArchiveReader::open(const std::string& hostPath) {
-    Opened opened;
-    std::unique_ptr<ArchiveReader> reader(new ArchiveReader(hostPath));
-    if (std::string message = reader->reopen(); !message.empty()) {
-        opened.message = message;
+    std::string message;
+    auto input = openFileInput(hostPath, message);
+    if (!input) {
+        Opened opened;
+        opened.message = "it cannot be opened (" + textOfHostName(message) + ")";
         return opened;
     }
-    archive* a = reader->handle_.get();
-    for (std::size_t position = 0;; ++position) {
-        archive_entry* header = nullptr;
-        const int status = archive_read_next_header(a, &header);
-        opened.kind = kindOfFormat(archive_format(a));
+    return open(std::move(input));
+}
+
+ArchiveReader::Opened ArchiveReader::open(std::unique_ptr<ByteInput> input) {
+    Utf8Locale utf8;
+    Opened opened;
+    std::unique_ptr<ArchiveReader> reader(new ArchiveReader(std::move(input)));
+    reader->compression_ = compressionOf(*reader->input_);
+    opened.message = reader->readIndex(opened.kind);
+    reader->handle_.reset();
+    reader->decoder_.reset();
+    if (opened.message.empty()) {
+        reader->kind_ = *opened.kind;
+        opened.reader = std::move(reader);
+    }
+    return opened;
+}
+
+std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
+    // Why the archive cannot be read, with its kind where that is known all the same.
+    const auto unreadable = [&](std::string message) {
+        if (kind) {
+            return message;
+        }
+        if (compression_ == Compression::None && beginsLikeZip(*input_)) {
+            // Only a ZIP's end record tells libarchive that the file is one.
+            kind = ArchiveKind::Zip;
+            std::string damage = readZipDirectory(*input_).damage;
+            return damage.empty() ? message : damage;
+        }
+        if (decoder_ && !decoder_->damage().empty()) {
+            // What a compressed stream is read for here is a tar.
+            kind = ArchiveKind::Tar;
+            return message;
+        }
+        return message;
+    };
+    if (std::string message = reopen(); !message.empty()) {
+        return unreadable(message);
+    }
+    archive* a = handle_.get();
+    std::vector<Header> headers;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(a, &entry);
+        kind = kindOfFormat(archive_format(a));
         if (status == ARCHIVE_EOF) {
             break;
         }
-        // Reading a header also skips the data of the one before, so damage anywhere shows here.
-        if (status < ARCHIVE_WARN) {
-            opened.message = errorText(a, "damaged");
-            return opened;
+        const char* name = status >= ARCHIVE_WARN ? archive_entry_pathname(entry) : nullptr;
+        // A warning is taken only for a ZIP name that libarchive could not convert, which the
+        // central directory gives all the same; any other means a damaged header. Reading a
+        // header also skips the data of the one before, so damage anywhere shows here.
+        if (status != ARCHIVE_OK && !(status == ARCHIVE_WARN && name == nullptr && kind == ArchiveKind::Zip)) {
+            return unreadable(failure("it is damaged"));
         }
-        const char* utf8 = archive_entry_pathname_utf8(header);
-        auto name = utf8ToCp1252(utf8 != nullptr ? utf8 : "");
-        // A name the program's code page cannot spell could not be named by the package.
-        if (!name || name->empty()) {
+        Header header;
+        if (name != nullptr) {
+            header.name = name;
+        }
+        header.kind = kindOf(entry);
+        if (archive_entry_size_is_set(entry)) {
+            header.size = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
+        }
+        header.encrypted = archive_entry_is_encrypted(entry) != 0;
+        headers.push_back(std::move(header));
+    }
+    if (!kind) {
+        return "it is no archive of a kind obrinex reads";
+    }
+    // A compressed stream's checks come at its end, past the tar's own end.
+    if (decoder_ && !decoder_->finish()) {
+        return textOfHostName(decoder_->damage());
+    }
+
+    std::vector<ZipRecord> records;
+    if (*kind == ArchiveKind::Zip) {
+        ZipDirectory directory = readZipDirectory(*input_);
+        if (!directory.damage.empty()) {
+            return directory.damage;
+        }
+        // libarchive reads the entries in the order of their local headers, each at the place the
+        // directory gives; each must be the entry that the directory names there.
+        records = std::move(directory.records);
+        std::stable_sort(records.begin(), records.end(),
+                         [](const ZipRecord& a, const ZipRecord& b) { return a.localOffset < b.localOffset; });
+        if (records.size() != headers.size()) {
+            return "its central directory and its entries do not match";
+        }
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const ZipRecord& record = records[i];
+            const std::optional<std::string>& name = headers[i].name;
+            // libarchive writes "\\" between names as "/", and gives no name for one that says it
+            // is UTF-8 and is not.
+            const auto same = [](std::string a, std::string b) {
+                std::replace(a.begin(), a.end(), '\\', '/');
+                std::replace(b.begin(), b.end(), '\\', '/');
+                return a == b;
+            };
+            const bool matches = name ? same(*name, record.name) || (record.unicodeName && same(*name, *record.unicodeName))
+                                      : record.utf8 && textOfHostName(record.name).find(kRawByteMark) !=
+                                                           std::string::npos;
+            if (!matches) {
+                return "the local header of " + textOfEntryName(record.name, NameSpelling::UnicodeOrDos) +
+                       " names another entry than its central directory";
+            }
+        }
+    }
+
+    RarFiles rar;
+    if (*kind == ArchiveKind::Rar) {
+        rar = readRarFiles(*input_);
+        if (!rar.damage.empty()) {
+            return rar.damage;
+        }
+        if (rar.crcs.size() != headers.size()) {
+            return "its file headers and its entries do not match";
+        }
+    }
+
+    for (std::size_t position = 0; position < headers.size(); ++position) {
+        const Header& header = headers[position];
+        ArchiveEntry entry;
+        if (*kind == ArchiveKind::Zip) {
+            const ZipRecord& record = records[position];
+            const bool unicode = record.utf8 || record.unicodeName;
+            entry.name = normalizeEntryName(textOfEntryName(record.unicodeName.value_or(record.name),
+                                                            unicode ? NameSpelling::Unicode
+                                                                    : NameSpelling::UnicodeOrDos));
+            if (!unicode) {
+                std::string windows = normalizeEntryName(windows1252TextOf(record.name)).path;
+                if (windows != entry.name.path) {
+                    entry.name.windows1252 = std::move(windows);
+                }
+            }
+            entry.size = header.kind == EntryKind::File ? std::optional<std::uint64_t>(record.size) : header.size;
+            entry.encrypted = header.encrypted || record.encrypted;
+            entry.crc = record.crc;
+            entry.stored = record.method == 0;
+        } else {
+            entry.name = normalizeEntryName(textOfEntryName(
+                header.name.value_or(""),
+                *kind == ArchiveKind::Tar ? NameSpelling::UnicodeOrWindows : NameSpelling::UnicodeOrDos));
+            entry.size = header.size;
+            entry.encrypted = header.encrypted;
+            if (*kind == ArchiveKind::Rar) {
+                entry.crc = rar.crcs[position];
+            }
+        }
+        // An entry whose name is only "." or "/" names nothing to read.
+        if (entry.name.path.empty()) {
             continue;
         }
-        ArchiveEntry entry;
-        entry.name = normalizeEntryName(*name);
-        entry.kind = kindOf(header);
-        if (archive_entry_size_is_set(header)) {
-            entry.size = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(header), 0));
-        }
-        entry.encrypted = archive_entry_is_encrypted(header) != 0;
+        entry.kind = header.kind;
         entry.position = position;
-        reader->entries_.push_back(std::move(entry));
+        entries_.push_back(std::move(entry));
     }
-    if (!opened.kind) {
-        opened.message = "not an archive of a kind obrinex reads";
-        return opened;
-    }
-    // A ZIP cut short loses its central directory at the end, and libarchive then reads the
-    // entries that are left as if they were all.
-    if (*opened.kind == ArchiveKind::Zip && !endsWithZipDirectory(hostPath)) {
-        opened.message = "the ZIP file is cut short (it has no central directory)";
-        return opened;
-    }
-    reader->kind_ = *opened.kind;
-    reader->handle_.reset();
-    opened.reader = std::move(reader);
-    return opened;
+    return {};
 }
 
 bool ArchiveReader::seek(std::size_t position) {
     if (!handle_ || !current_ || *current_ >= position) {
         // The data of the entry at hand is read already, or lies behind: read from the start.
-        if (!reopen().empty()) {
+        if (std::string message = reopen(); !message.empty()) {
+            streamDamage_ = message;
             return false;
         }
     }
     while (!current_ || *current_ < position) {
         archive_entry* header = nullptr;
-        if (archive_read_next_header(handle_.get(), &header) < ARCHIVE_WARN) {
+        const int status = archive_read_next_header(handle_.get(), &header);
+        const bool accepted =
+            status == ARCHIVE_OK ||
+            (status == ARCHIVE_WARN && kind_ == ArchiveKind::Zip && archive_entry_pathname(header) == nullptr);
+        if (!accepted) {
+            streamDamage_ = failure("it is damaged");
             handle_.reset();
             current_.reset();
             return false;
@@ -220,15 +451,20 @@ bool ArchiveReader::seek(std::size_t position) {
     return true;
 }
 
+namespace {
+
+// A ZIP is read at any entry and needs no entry kept in passing; the others keep what fits.
+constexpr std::uint64_t kLargestKept = std::uint64_t{32} << 20;
+constexpr std::uint64_t kKeptBudget = std::uint64_t{256} << 20;
+
+} // namespace
+
 void ArchiveReader::keepPassedOver(std::size_t position) {
-    // A ZIP is read at any entry and needs none of this; the others keep what fits.
-    constexpr std::uint64_t kLargestKept = std::uint64_t{32} << 20;
-    constexpr std::uint64_t kBudget = std::uint64_t{256} << 20;
     auto entry = std::lower_bound(entries_.begin(), entries_.end(), position,
                                   [](const ArchiveEntry& e, std::size_t p) { return e.position < p; });
     if (entry == entries_.end() || entry->position != position || entry->kind != EntryKind::File ||
         refusalOf(*entry) || !entry->size || *entry->size > kLargestKept ||
-        passedOverBytes_ + *entry->size > kBudget || passedOver_.count(position) != 0) {
+        passedOverBytes_ + *entry->size > kKeptBudget || passedOver_.count(position) != 0) {
         return;
     }
     // One byte more than declared tells an entry that runs on; such an entry is not kept, and
@@ -242,7 +478,8 @@ void ArchiveReader::keepPassedOver(std::size_t position) {
         }
         got += static_cast<std::size_t>(n);
     }
-    if (got == *entry->size) {
+    if (got == *entry->size &&
+        (!entry->crc || crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(got)) == *entry->crc)) {
         data.resize(got);
         passedOverBytes_ += got;
         passedOver_.emplace(position, std::move(data));
@@ -252,33 +489,46 @@ void ArchiveReader::keepPassedOver(std::size_t position) {
 // Reads one entry's data and stops, as damage, at the first byte beyond its declared size.
 class ArchiveReader::EntryStream : public ByteSource {
   public:
-    EntryStream(ArchiveReader& reader, std::optional<std::uint64_t> declared, std::uint32_t failure)
-        : reader_(reader), declared_(declared), failure_(failure), generation_(reader.generation_) {}
+    EntryStream(ArchiveReader& reader, const ArchiveEntry& entry, std::uint32_t failure)
+        : reader_(reader), path_(entry.name.path), declared_(entry.size), expectedCrc_(entry.crc),
+          failure_(failure), generation_(reader.generation_) {}
 
     std::size_t read(char* buffer, std::size_t size, std::uint32_t& error) override {
         if (failure_ != 0 || generation_ != reader_.generation_ || !reader_.handle_) {
             error = failure_ != 0 ? failure_ : kArchiveDamaged;
             return 0;
         }
+        Utf8Locale utf8;
         const std::uint64_t limit = declared_ ? *declared_ : kUndeclaredSizeLimit;
         // One byte more than is left tells an entry that runs on from one that ends.
         const std::uint64_t wanted = std::min<std::uint64_t>(size, limit - read_ + 1);
         const la_ssize_t got =
             archive_read_data(reader_.handle_.get(), buffer, static_cast<std::size_t>(wanted));
         if (got < 0) {
-            return fail(error);
+            return fail(error, reader_.failure("it cannot be unpacked"));
         }
         read_ += static_cast<std::uint64_t>(got);
-        if (read_ > limit || (got == 0 && declared_ && read_ != *declared_)) {
-            return fail(error);
+        if (read_ > limit) {
+            return fail(error, "it holds more than the archive declares");
+        }
+        if (got == 0 && declared_ && read_ != *declared_) {
+            return fail(error, "it holds less than the archive declares");
+        }
+        crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(got));
+        if (got == 0 && expectedCrc_ && crc_ != *expectedCrc_) {
+            char why[80];
+            std::snprintf(why, sizeof why, "its CRC-32 is %08lx where the archive says %08lx", crc_,
+                          static_cast<unsigned long>(*expectedCrc_));
+            return fail(error, why);
         }
         return static_cast<std::size_t>(got);
     }
 
   private:
-    std::size_t fail(std::uint32_t& error) {
+    std::size_t fail(std::uint32_t& error, const std::string& why) {
         failure_ = kArchiveDamaged;
         error = failure_;
+        reader_.streamDamage_ = path_ + ": " + why;
         // The handle stands somewhere in the middle of the damage: the next entry starts afresh.
         reader_.handle_.reset();
         reader_.current_.reset();
@@ -286,10 +536,13 @@ class ArchiveReader::EntryStream : public ByteSource {
     }
 
     ArchiveReader& reader_;
+    std::string path_;
     std::optional<std::uint64_t> declared_;
+    std::optional<std::uint32_t> expectedCrc_;
     std::uint32_t failure_;
     std::uint64_t generation_;
     std::uint64_t read_ = 0;
+    uLong crc_ = crc32(0, nullptr, 0);
 };
 
 namespace {
@@ -315,14 +568,56 @@ std::unique_ptr<ByteSource> ArchiveReader::openEntry(const ArchiveEntry& entry) 
     if (auto kept = passedOver_.find(entry.position); kept != passedOver_.end() && !refusalOf(entry)) {
         return std::make_unique<MemorySource>(kept->second);
     }
+    Utf8Locale utf8;
     ++generation_;
     std::uint32_t failure = 0;
     if (refusalOf(entry) || entry.kind != EntryKind::File) {
         failure = kAccessDenied;
     } else if (!seek(entry.position)) {
         failure = kArchiveDamaged;
+        streamDamage_ = entry.name.path + ": " + streamDamage_;
     }
-    return std::make_unique<EntryStream>(*this, entry.size, failure);
+    return std::make_unique<EntryStream>(*this, entry, failure);
+}
+
+std::string ArchiveReader::verify(const std::vector<const ArchiveEntry*>& entries, bool keepAny) {
+    if (kind_ == ArchiveKind::Tar) {
+        return {};
+    }
+    std::vector<const ArchiveEntry*> ordered(entries);
+    std::sort(ordered.begin(), ordered.end(),
+              [](const ArchiveEntry* a, const ArchiveEntry* b) { return a->position < b->position; });
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (const ArchiveEntry* entry : ordered) {
+        if (entry->kind != EntryKind::File || refusalOf(*entry) || passedOver_.count(entry->position) != 0) {
+            continue;
+        }
+        const bool keep = keepAny && !entry->stored && entry->size && *entry->size <= kLargestKept &&
+                          passedOverBytes_ + *entry->size <= kKeptBudget;
+        std::string data;
+        if (keep) {
+            data.reserve(static_cast<std::size_t>(*entry->size));
+        }
+        auto source = openEntry(*entry);
+        for (;;) {
+            std::uint32_t error = 0;
+            const std::size_t got = source->read(buffer.data(), buffer.size(), error);
+            if (error != 0) {
+                return streamDamage_.empty() ? entry->name.path + ": it cannot be read" : streamDamage_;
+            }
+            if (got == 0) {
+                break;
+            }
+            if (keep) {
+                data.append(buffer.data(), got);
+            }
+        }
+        if (keep) {
+            passedOverBytes_ += data.size();
+            passedOver_.emplace(entry->position, std::move(data));
+        }
+    }
+    return {};
 }
 
 } // namespace obrinex

@@ -1,10 +1,15 @@
 // An archive file read in place with libarchive: the index of its entries (names, kinds, sizes,
 // encryption) and each entry's bytes as a stream, bounded by its declared size. It never
 // writes a file and never follows a link; what an entry's name or kind means for a package is
-// decided by its callers.
+// decided by its callers. Every check the archive carries is compared: a compressed tar's whole
+// stream when it is opened, the checks of single entries (ZIP, 7z, RAR) by verify(). A ZIP is
+// read by its central directory alone. Names are read as the archive spells them, whatever the
+// process's locale.
 #pragma once
 
+#include "archive/byte_input.h"
 #include "archive/entry_names.h"
+#include "archive/stream_decoder.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -25,11 +30,16 @@ const char* archiveKindName(ArchiveKind kind);
 enum class EntryKind { File, Directory, SymbolicLink, HardLink, Device };
 
 struct ArchiveEntry {
-    EntryName name; // Windows-1252
+    EntryName name; // the program's text
     EntryKind kind = EntryKind::File;
     std::optional<std::uint64_t> size; // as the archive declares it
     bool encrypted = false;
     std::size_t position = 0; // its header's place in the archive, from 0
+    // The CRC-32 the archive keeps for the entry's bytes, compared as they are read (libarchive
+    // does not for RAR's stored files).
+    std::optional<std::uint32_t> crc;
+    // A ZIP's stored entry, read again at the cost of reading the file again, unpacking nothing.
+    bool stored = false;
 };
 
 // Why the entry is never read, as a phrase ("is a symbolic link"); nothing for a file or a
@@ -47,9 +57,11 @@ inline constexpr std::uint64_t kUndeclaredSizeLimit = std::uint64_t{1} << 31;
 class ArchiveReader {
   public:
     struct Opened;
-    // Reads the index of the archive at `hostPath` (UTF-8). `message` of the result says why
-    // there is no reader: no archive of a kind it reads, or a damaged one.
+    // Reads the index of the archive at `hostPath` (UTF-8), or of the bytes of `input`.
+    // `message` of the result says why there is no reader: no archive of a kind it reads, or a
+    // damaged one.
     static Opened open(const std::string& hostPath);
+    static Opened open(std::unique_ptr<ByteInput> input);
 
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -57,6 +69,13 @@ class ArchiveReader {
 
     ArchiveKind kind() const { return kind_; }
     const std::vector<ArchiveEntry>& entries() const { return entries_; }
+
+    // Reads these file entries whole, in the archive's order, so that the check the archive
+    // keeps for each is compared; with `keep`, keeps what the memory budget allows for the copies
+    // that follow, where reading it again would mean unpacking it again. The damage found (the
+    // entry's path, and why), "" when every check passed. A tar keeps no check of its own per
+    // entry; its stream's were compared when it was opened.
+    std::string verify(const std::vector<const ArchiveEntry*>& entries, bool keep);
 
     // The bytes of one file entry of the index, read from the archive as they are asked for.
     // One stream at a time: opening another ends the one before.
@@ -72,14 +91,28 @@ class ArchiveReader {
     };
     using Handle = std::unique_ptr<archive, Free>;
 
-    explicit ArchiveReader(std::string hostPath);
+    explicit ArchiveReader(std::unique_ptr<ByteInput> input);
     // A new handle at the archive's start; the message of a failure.
     std::string reopen();
     // Moves the open handle to the header of entry `position`; false when the archive is
     // damaged on the way.
     bool seek(std::size_t position);
+    // The index pass: every header, and for ZIP the central directory they must match.
+    std::string readIndex(std::optional<ArchiveKind>& kind);
+    // Why the handle failed, for a message: the stream's damage or libarchive's error.
+    std::string failure(const char* otherwise);
 
-    std::string hostPath_;
+    // libarchive reads the file through these (archive_reader.cpp).
+    friend struct ReaderCallbacks;
+    std::int64_t readSome(const void** buffer);
+    std::int64_t skip(std::int64_t request);
+    std::int64_t seekTo(std::int64_t offset, int whence);
+
+    std::unique_ptr<ByteInput> input_;
+    Compression compression_ = Compression::None;
+    std::unique_ptr<StreamDecoder> decoder_; // the pass's, for a compressed stream
+    std::uint64_t offset_ = 0;               // the pass's place in an uncompressed file
+    std::vector<char> buffer_;
     Handle handle_;
     // The entry whose header the handle read last (its data not yet read), or nothing.
     std::optional<std::size_t> current_;
@@ -91,19 +124,21 @@ class ArchiveReader {
     void keepPassedOver(std::size_t position);
 
     std::size_t passes_ = 0;
-    // Files passed over on the way to a later one, in an archive that is read only in order
-    // (tar, 7z, RAR): kept in memory within a budget, so that asking for them next does not
-    // read the archive from its start again.
+    // Files read before their copy asks for them, kept in memory within a budget: read whole by
+    // verify(), or passed over on the way to a later one in an archive that is read only in
+    // order (tar, 7z, RAR), so that asking for them does not read the archive again.
     std::map<std::size_t, std::string> passedOver_;
     std::uint64_t passedOverBytes_ = 0;
     // Counts the streams opened; a stream whose number is not the last one has ended.
     std::uint64_t generation_ = 0;
+    // What the last entry stream that failed found.
+    std::string streamDamage_;
 };
 
 struct ArchiveReader::Opened {
     std::unique_ptr<ArchiveReader> reader;
     std::optional<ArchiveKind> kind; // known even for a damaged archive, when its kind was read
-    std::string message;             // UTF-8
+    std::string message;             // the program's text
 };
 
 } // namespace obrinex

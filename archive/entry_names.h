@@ -1,6 +1,6 @@
-// The rules for names inside an archive: an entry's name made a path below the archive's root,
-// whether it would leave the package, and which folder holds the package. Pure functions over
-// Windows-1252 texts; they read no archive.
+// The rules for names inside an archive: an entry's name read from the bytes the archive keeps,
+// made a path below the archive's root, whether it would leave the package, and which folder
+// holds the package. Pure functions over the program's 8-bit texts; they read no archive.
 #pragma once
 
 #include <optional>
@@ -24,7 +24,25 @@ struct EntryName {
     // so that a problem can name the file it pretends to be.
     std::string path;
     NameSafety safety = NameSafety::Inside;
+    // The same path read as Windows-1252, for a ZIP name that says nothing of its encoding and
+    // reads otherwise that way; a file the package names and no path matches is looked for
+    // under it.
+    std::optional<std::string> windows1252;
 };
+
+// How an archive spells the bytes of an entry's name.
+enum class NameSpelling {
+    Unicode,          // UTF-8 by the archive's own word (ZIP's flag or Unicode path field, 7z, RAR)
+    UnicodeOrDos,     // UTF-8 when valid, else the DOS code page 437 (ZIP without a word on it)
+    UnicodeOrWindows, // UTF-8 when valid, else Windows-1252 (tar)
+};
+
+// The program's text of an entry's name: letters that Windows-1252 lacks and bytes that no
+// encoding gives a character are carried as the escapes of text/cp1252.h, so that the name is
+// shown as itself or with its bytes escaped, never garbled.
+std::string textOfEntryName(std::string_view bytes, NameSpelling spelling);
+// The name's bytes read as Windows-1252.
+std::string windows1252TextOf(std::string_view bytes);
 
 // An entry's name as the archive spells it, with "\" or "/" between names.
 EntryName normalizeEntryName(std::string_view name);

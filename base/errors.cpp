@@ -29,6 +29,8 @@ std::string systemErrorMessage(std::uint32_t code) {
         return "The system cannot find the path specified";
     case 5:
         return "Access is denied";
+    case 8:
+        return "Not enough memory resources are available to process this command";
     case 32:
         return "The process cannot access the file because it is being used by another process";
     case 112:

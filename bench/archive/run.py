@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Installing a ~100 MB package (a 20 MB model, 80 maps of 1 MB) with obrinex from its folder,
-from a stored ZIP, a deflated ZIP and a tar.gz: the median wall time of RUNS runs of each, a fresh
-game folder for every run. The maps are listed in setup.ini in an order unlike the archives'
-own, as real packages do.
+from a stored ZIP, a deflated ZIP and a tar.gz, against what a player does by hand with the
+deflated ZIP: unzip it into a scratch folder, copy each of its folders into the game folder with
+one cp, and sync the game folder's file system (sync -f). The sources take turns run by run, in
+an order that rotates, so that whatever else the machine does falls on all of them alike; a
+fresh game folder for every run. The maps are listed in setup.ini in an order unlike the
+archives' own, as real packages do. Prints the median wall time of each and its ratio to the
+work by hand.
 
 Usage: bench/archive/run.py PATH-TO-obrinex [RUNS]   (scripts/bench: build-release/bin/obrinex)
 """
@@ -18,13 +22,21 @@ def write(path, data):
         f.write(data)
 
 
+def run(command, **kwargs):
+    p = subprocess.run(command, capture_output=True, **kwargs)
+    if p.returncode != 0:
+        sys.exit(f"{' '.join(command)}: exit {p.returncode}: {p.stderr.decode()}")
+
+
 with tempfile.TemporaryDirectory() as root:
     pkg = os.path.join(root, "Racer")
     rng = random.Random(1)
+
     # Half random bytes, half repeated: compressible as real textures are, not trivially.
     def content(size):
         half = rng.randbytes(size // 2)
         return half + bytes(size - len(half))
+
     maps = [f"map{i:02}.bmp" for i in range(80)]
     listed = maps[:]
     rng.shuffle(listed)
@@ -33,25 +45,40 @@ with tempfile.TemporaryDirectory() as root:
     write(os.path.join(pkg, "models", "car.4ds"), content(20 << 20))
     for name in maps:
         write(os.path.join(pkg, "maps", name), content(1 << 20))
-    sources = {"folder": pkg}
+    archives = {}
     for name, command in (("stored zip", ["zip", "-q0r"]), ("deflated zip", ["zip", "-qr"]),
                           ("tar.gz", ["tar", "czf"])):
         target = os.path.join(root, name.replace(" ", "-") + (".tar.gz" if "tar" in name else ".zip"))
-        subprocess.run(command + [target, "Racer"], cwd=root, check=True)
-        sources[name] = target
+        run(command + [target, "Racer"], cwd=root)
+        archives[name] = target
     game = os.path.join(root, "game")
-    for name, source in sources.items():
-        times = []
-        for _ in range(runs):
-            shutil.rmtree(game, ignore_errors=True)
+    scratch = os.path.join(root, "scratch")
+
+    def obrinex(source):
+        return lambda: run([cli, "install", source, "--game", game, "--car", "5"])
+
+    def by_hand():
+        run(["unzip", "-q", archives["deflated zip"], "-d", scratch])
+        for folder in ("models", "maps"):
+            run(["cp", "-r", os.path.join(scratch, "Racer", folder), game])
+        run(["sync", "-f", game])
+
+    sources = {"folder": obrinex(pkg), **{name: obrinex(path) for name, path in archives.items()},
+               "unzip + cp + sync": by_hand}
+    times = {name: [] for name in sources}
+    order = list(sources)
+    for turn in range(runs):
+        for name in order[turn % len(order):] + order[:turn % len(order)]:
+            for folder in (game, scratch):
+                shutil.rmtree(folder, ignore_errors=True)
             os.makedirs(os.path.join(game, "models"))
-            subprocess.run(["sync"], check=True)
+            run(["sync"])
             start = time.perf_counter()
-            p = subprocess.run([cli, "install", source, "--game", game, "--car", "5"],
-                               capture_output=True)
-            times.append(time.perf_counter() - start)
-            if p.returncode != 0:
-                sys.exit(f"{name}: exit {p.returncode}: {p.stderr.decode()}")
-        size = os.path.getsize(source) if os.path.isfile(source) else 0
-        print(f"{name:13} median {statistics.median(times):6.3f} s  (min {min(times):.3f}, max {max(times):.3f}"
-              f"{f', archive {size / 1e6:.0f} MB' if size else ''})")
+            sources[name]()
+            times[name].append(time.perf_counter() - start)
+    hand = statistics.median(times["unzip + cp + sync"])
+    for name, measured in times.items():
+        source = archives.get(name)
+        size = f", archive {os.path.getsize(source) / 1e6:.0f} MB" if source else ""
+        print(f"{name:17} median {statistics.median(measured):6.3f} s  (min {min(measured):.3f}, "
+              f"max {max(measured):.3f}{size})  {statistics.median(measured) / hand:5.2f} of the work by hand")

@@ -68,10 +68,13 @@ class Host {
     virtual bool errorIsTerminal() = 0;
     // Opens `hostPath` as an archive when it names a file rather than a folder, and from then on
     // files() shows the package inside it below programFolder(hostPath); nothing for anything
-    // else. `packageFolder` chooses the folder inside. UsageError when this host reads no
-    // archives or the archive has no such folder.
+    // else. `packageFolder` chooses the folder inside. Every file of the package is read and
+    // checked first; with `forCopies`, what the memory budget allows is kept for the copies of
+    // an installation. UsageError when this host reads no archives or the archive has no such
+    // folder.
     virtual std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
-                                                       const std::optional<std::string>& packageFolder) = 0;
+                                                       const std::optional<std::string>& packageFolder,
+                                                       bool forCopies) = 0;
     // Test seam: from now on every change files() makes to the disk is appended to the file at
     // `hostPath` (obrinex-script's trace); false where the host cannot record them.
     virtual bool traceTo(const std::string& hostPath) {

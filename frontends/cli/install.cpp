@@ -170,11 +170,12 @@ int runInstall(Context& context, const InstallOptions& options) {
         throw UsageError{"rows " + std::to_string(*rows.begin()) +
                          " ... are header or blank rows; at least one car is needed"};
     }
+    // The options are the player's UTF-8; the package's names are the program's texts.
     std::optional<std::string> colour, variant;
-    if (options.colour && !(colour = listedName(report.colours, *options.colour))) {
+    if (options.colour && !(colour = listedName(report.colours, textOfHostName(*options.colour)))) {
         throw UsageError{"the package has no colour " + *options.colour + " in its color folder"};
     }
-    if (options.variant && !(variant = listedName(report.variants, *options.variant))) {
+    if (options.variant && !(variant = listedName(report.variants, textOfHostName(*options.variant)))) {
         throw UsageError{"the package has no car variant " + *options.variant + " in its cars folder"};
     }
     if (options.sounds && report.sounds.empty()) {

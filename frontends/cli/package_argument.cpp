@@ -65,7 +65,7 @@ PackageArgument packageArgument(Context& context, const std::string& hostPath,
     if (!folder) {
         throw UsageError{"the package folder " + hostPath + " has a name that the program cannot spell"};
     }
-    context.archive = context.host.openArchive(hostPath, packageFolder);
+    context.archive = context.host.openArchive(hostPath, packageFolder, use == PackageUse::Install);
     if (!context.archive && packageFolder) {
         throw UsageError{"--package-folder chooses a folder inside an archive, and " + hostPath +
                          " is no archive file"};

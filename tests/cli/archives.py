@@ -2,13 +2,18 @@
 """obrinex with packages in archives: a rich package packed as ZIP, tar.gz, tar.xz, tar.zst and 7z,
 at the root and inside a folder, installs byte for byte as the same package unpacked (game files,
 log and ledger, and the JSON plan); inspect says the same plus the archive's kind and folder.
-Hostile and damaged archives write nothing into the game folder, and no run writes anywhere
-but there: HOME, TMPDIR and the working folder are empty folders that must stay empty.
+Names beyond ASCII as every kind of archive spells them (ZIP with and without its UTF-8 flag, in
+code page 437 and Windows-1252, with Unicode path fields; 7z; tar in PAX and in raw bytes; RAR 4
+and 5) install as the unpacked folder does, under the C locale too. Hostile and damaged archives
+(each damage proven by the format's own tool) write nothing into the game folder, and no run
+writes anywhere but there: HOME, TMPDIR and the working folder are empty folders that must stay
+empty.
 
 Usage: tests/cli/archives.py [PATH-TO-obrinex]   (default: build/bin/obrinex)
 """
-import io, json, os, re, shutil, struct, subprocess, sys, tarfile, tempfile, zipfile
+import io, json, os, random, re, shutil, struct, subprocess, sys, tarfile, tempfile, zipfile, zlib
 
+import rar
 from common import check, finish, write, snapshot as files_below
 
 cli = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/obrinex")
@@ -18,13 +23,26 @@ def snapshot(root):
     return files_below(root, blank_times=True)
 
 
-def obrinex(*args):
-    environ = {k: v for k, v in os.environ.items() if k != "WINEPREFIX"}
-    environ.update(HOME=home, TMPDIR=tmp, LC_ALL="C.UTF-8")
+def obrinex(*args, locale="C.UTF-8"):
+    environ = {k: v for k, v in os.environ.items() if k not in ("WINEPREFIX", "LANG", "LC_ALL", "LC_CTYPE")}
+    environ.update(HOME=home, TMPDIR=tmp, LANG=locale, LC_ALL=locale)
     p = subprocess.run([cli, *args], capture_output=True, cwd=cwd, env=environ, timeout=60)
     out = p.stdout.decode("utf-8", "replace")
     data = json.loads(out) if "--json" in args and out.startswith("{") else None
     return p.returncode, data, p.stderr.decode("utf-8", "replace")
+
+
+def obrinex_text(*args, locale="C.UTF-8"):
+    """A run whose text output is wanted: its status, standard output and standard error."""
+    environ = {k: v for k, v in os.environ.items() if k not in ("WINEPREFIX", "LANG", "LC_ALL", "LC_CTYPE")}
+    environ.update(HOME=home, TMPDIR=tmp, LANG=locale, LC_ALL=locale)
+    p = subprocess.run([cli, *args], capture_output=True, cwd=cwd, env=environ, timeout=60)
+    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+def without_lock(files):
+    """A game folder's files but the lock, which a run may leave (empty) without changing anything."""
+    return {path: data for path, data in files.items() if path != "carchanger/obrinex/lock"}
 
 
 def make_package(folder):
@@ -254,16 +272,320 @@ with tempfile.TemporaryDirectory() as root:
         fresh_game(game)
         stock = snapshot(game)
         rc, data, err = obrinex("install", path, "--game", game, "--car", "5", "--json")
-        files = snapshot(game)
-        half = [p for p in files if os.path.basename(p).startswith("~obx")]
-        check(f"{name}: status 1, no log row, no half-written file",
-              rc == 1 and data and data["done"] is False and not half and
-              "carchanger/cars/carlist.sav" not in files and
-              all(files.get(p) == stock.get(p) or p.startswith(("maps/", "carchanger/")) for p in files),
-              f"exit {rc}: {data} {err} {sorted(files)}")
+        check(f"{name}: status 1, named damaged, and every stock file as it was, nothing beside them",
+              rc == 1 and data and data["done"] is False and "is damaged" in json.dumps(data) and
+              without_lock(snapshot(game)) == stock, f"exit {rc}: {data} {err} {sorted(snapshot(game))}")
         rc, report, err = obrinex("inspect", path, "--json")
-        if report and report["problems"] and "damaged" in report["problems"][0]:
-            check(f"{name}: damaged before anything was written", snapshot(game) == stock or files == stock, "")
+        check(f"{name}: inspect names it damaged", rc == 1 and report and "is damaged" in report["problems"][0],
+              f"exit {rc}: {report} {err}")
+
+    # Names beyond ASCII. The descriptor names its files in Windows-1252, as the format is; the
+    # archives spell the same names in every way archivers do.
+    def named_package(letters_in_lists):
+        """The files of a package with names beyond ASCII, and the options that choose its colour
+        and variant; in the lists of colours and variants only where the archive's spelling of
+        them is known for sure."""
+        colour, variant = ("Grün.map", "Käfer Sport.4ds") if letters_in_lists else ("gruen.map", "sport.4ds")
+        files = {"setup.ini": "Škoda 1000 MB, Jürgen Weiß, jw@example.com\r\nKäfer.4ds\r\n\r\nStraße.map\r\n"
+                              "b.map\r\n".encode("cp1252"),
+                 "models/Käfer.4ds": b"model " * 50, "maps/Straße.map": b"map " * 40, "maps/b.map": b"b",
+                 f"color/{colour}": b"green", f"cars/{variant}": b"variant", "sounds/horn.wav": b"horn",
+                 "readme.txt": "[deutsch]\r\n1=Grüße\r\n".encode("cp1252")}
+        return files, ["--car", "5", "--colour", colour, "--variant", variant, "--sounds"]
+
+    def zip_raw(path, entries, encode, flag=False, unicode_field=False):
+        """A ZIP of stored entries whose names are encode(name) as bytes; with `flag` the entries
+        say they are UTF-8, with `unicode_field` the name is plain ASCII and a Unicode path field
+        (0x7075: version 1, the CRC-32 of the name, the UTF-8 name) carries the real one."""
+        body, directory = b"", b""
+        for name, data in entries:
+            extra = b""
+            if not unicode_field:
+                raw = encode(name)
+            else:
+                utf8 = name.encode("utf-8")
+                raw = name.encode("ascii", "replace").replace(b"?", b"_")
+                extra = struct.pack("<HHBI", 0x7075, 5 + len(utf8), 1, zlib.crc32(raw)) + utf8
+            flags = 0x0800 if flag else 0
+            crc = zlib.crc32(data)
+            offset = len(body)
+            body += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, flags, 0, 0, 0x21, crc, len(data), len(data),
+                                len(raw), len(extra)) + raw + extra + data
+            directory += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, flags, 0, 0, 0x21, crc, len(data),
+                                     len(data), len(raw), len(extra), 0, 0, 0, 0, offset) + raw + extra
+        end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(directory), len(body), 0)
+        write(path, body + directory + end)
+
+    def entries_of(folder, files):
+        return [(f"{folder}/{name}" if folder else name, data) for name, data in sorted(files.items())]
+
+    def tar_python(path, entries, fmt, encoding):
+        with tarfile.open(path, "w", format=fmt, encoding=encoding) as t:
+            for name, data in entries:
+                info = tarfile.TarInfo(name)
+                info.size = len(data)
+                t.addfile(info, io.BytesIO(data))
+
+    def with_tool(command, extension):
+        """Packs with an archiver run in a folder of the entries; the archive keeps the extension
+        the archiver insists on only while it is made."""
+        def build(path, entries):
+            source = path + ".d"
+            for name, data in entries:
+                write(os.path.join(source, name), data)
+            subprocess.run(command + [path + extension, "."], cwd=source, check=True,
+                           env={**os.environ, "LC_ALL": "C.UTF-8"})
+            os.rename(path + extension, path)
+            shutil.rmtree(source)
+        return build
+
+    name_cases = (
+        # (what, builder(path, entries), the folder the archive spells, its name as read, letters in the lists)
+        ("a ZIP with the UTF-8 flag", lambda p, e: zip_raw(p, e, lambda n: n.encode(), flag=True),
+         "Škoda 1000 MB", "Škoda 1000 MB", True, "zip"),
+        ("a ZIP in UTF-8 without the flag", lambda p, e: zip_raw(p, e, lambda n: n.encode()),
+         "Škoda 1000 MB", "Škoda 1000 MB", True, "zip"),
+        ("a ZIP in code page 437", lambda p, e: zip_raw(p, e, lambda n: n.encode("cp437")),
+         "Käfer 1000", "Käfer 1000", True, "zip"),
+        # Listed names read as code page 437 then, so only the descriptor's names are beyond ASCII.
+        ("a ZIP in Windows-1252 without the flag", lambda p, e: zip_raw(p, e, lambda n: n.encode("cp1252")),
+         "Škoda 1000 MB", "Škoda 1000 MB".encode("cp1252").decode("cp437"), False, "zip"),
+        ("a ZIP with Unicode path fields", lambda p, e: zip_raw(p, e, None, unicode_field=True),
+         "Škoda 1000 MB", "Škoda 1000 MB", True, "zip"),
+        ("a ZIP made by zip", with_tool(["zip", "-qr"], ".zip"), "Škoda 1000 MB", "Škoda 1000 MB", True, "zip"),
+        ("a 7z", with_tool(["7zz", "a", "-bd", "-bso0"], ".7z"), "Škoda 1000 MB", "Škoda 1000 MB", True, "7z"),
+        ("a tar in PAX", lambda p, e: tar_python(p, e, tarfile.PAX_FORMAT, "utf-8"),
+         "Škoda 1000 MB", "Škoda 1000 MB", True, "tar"),
+        ("a tar in raw Windows-1252", lambda p, e: tar_python(p, e, tarfile.GNU_FORMAT, "cp1252"),
+         "Škoda 1000 MB", "Škoda 1000 MB", True, "tar"),
+        ("a tar.gz made by tar", with_tool(["tar", "czf"], ".tgz"), "Škoda 1000 MB", "Škoda 1000 MB", True, "tar"),
+        ("a tar.bz2 made by tar", with_tool(["tar", "cjf"], ".tbz"), "Škoda 1000 MB", "Škoda 1000 MB", True, "tar"),
+        ("a tar.xz made by tar", with_tool(["tar", "cJf"], ".txz"), "Škoda 1000 MB", "Škoda 1000 MB", True, "tar"),
+        ("a tar.zst made by tar", with_tool(["tar", "--zstd", "-cf"], ".tzst"), "Škoda 1000 MB", "Škoda 1000 MB", True, "tar"),
+        ("a RAR 4", lambda p, e: write(p, rar.rar4(e)), "Škoda 1000 MB", "Škoda 1000 MB", True, "rar"),
+        ("a RAR 5", lambda p, e: write(p, rar.rar5(e)), "Škoda 1000 MB", "Škoda 1000 MB", True, "rar"),
+    )
+    references = {}
+    for what, build, folder, read_as, letters, kind in name_cases:
+        files, options = named_package(letters)
+        if letters not in references:
+            unpacked_named = os.path.join(root, f"named-{letters}", "Škoda 1000 MB")
+            for name, data in files.items():
+                write(os.path.join(unpacked_named, name), data)
+            reference_game = fresh_game(os.path.join(root, f"named-reference-{letters}"))
+            rc, data, err = obrinex("install", unpacked_named, "--game", reference_game, "--json", *options)
+            _, report, _ = obrinex("inspect", unpacked_named, "--json")
+            check(f"names beyond ASCII ({letters}): the unpacked package installs, as inspect said",
+                  rc == 0 and data["done"] and report["installable"] and "Straße.map" in report["maps"] and
+                  report["model"] == "Käfer.4ds", f"exit {rc}: {data} {err} {report}")
+            references[letters] = (data, snapshot(reference_game), report)
+        expected, expected_files, expected_report = references[letters]
+        path = os.path.join(root, "named", what.replace(" ", "-"))
+        build(path, entries_of(folder, files))
+        for locale in ("C", "C.UTF-8"):
+            fresh_game(game)
+            rc, data, err = obrinex("install", path, "--game", game, "--json", *options, locale=locale)
+            check(f"{what} under LANG={locale}: installs with the folder's plan and log",
+                  rc == 0 and data == expected, f"exit {rc}: {data} {err}")
+            check(f"{what} under LANG={locale}: the game folder equals the one installed from the folder",
+                  snapshot(game) == expected_files, "")
+            rc, report, err = obrinex("inspect", path, "--json", locale=locale)
+            check(f"{what} under LANG={locale}: inspect as on the folder, the package folder as the archive spells it",
+                  rc == 0 and report == {**expected_report, "archive": kind, "packageFolder": read_as},
+                  f"exit {rc}: {report} {err}")
+        rc, _, err = obrinex("inspect", path, "--package-folder", folder, locale="C")
+        check(f"{what}: --package-folder takes the folder's name as the player writes it", rc == 0, f"exit {rc}: {err}")
+
+    # Two packages, one named with a letter that Windows-1252 lacks, chosen by --package-folder;
+    # its colour, named with such letters too, is listed and installed as it is named.
+    files, _ = named_package(True)
+    tatra = dict(files, **{"color/Červená.map": b"red"})
+    both = entries_of("Škoda 1000 MB", files) + entries_of("Tatra 603 - červená", tatra)
+    unpacked_tatra = os.path.join(root, "tatra-unpacked", "Tatra")
+    for name, data in tatra.items():
+        write(os.path.join(unpacked_tatra, name), data)
+    tatra_game = fresh_game(os.path.join(root, "tatra-reference"))
+    tatra_options = ["--car", "5", "--sounds"]
+    _, tatra_expected, _ = obrinex("install", unpacked_tatra, "--game", tatra_game, "--json", *tatra_options)
+    for what, build in (("a ZIP", lambda p, e: zip_raw(p, e, lambda n: n.encode(), flag=True)),
+                        ("a 7z", with_tool(["7zz", "a", "-bd", "-bso0"], ".7z"))):
+        path = os.path.join(root, "two-named", what.replace(" ", "-"))
+        build(path, both)
+        rc, report, err = obrinex("inspect", path, "--json", locale="C")
+        check(f"two packages in {what}: both folders named as they are spelled",
+              rc == 1 and report and "Tatra 603 - červená" in report["problems"][0] and
+              "Škoda 1000 MB" in report["problems"][0], f"exit {rc}: {report} {err}")
+        rc, report, err = obrinex("inspect", path, "--package-folder", "Tatra 603 - červená", "--json", locale="C")
+        check(f"two packages in {what}: --package-folder with a letter beyond Windows-1252 chooses, colours as named",
+              rc == 0 and report["packageFolder"] == "Tatra 603 - červená" and "Červená.map" in report["colours"],
+              f"exit {rc}: {report} {err}")
+        fresh_game(game)
+        rc, data, err = obrinex("install", path, "--package-folder", "Tatra 603 - červená", "--game", game, "--json",
+                                *tatra_options, locale="C")
+        check(f"two packages in {what}: the chosen package installs as its unpacked folder does",
+              rc == 0 and data == tatra_expected and snapshot(game) == snapshot(tatra_game),
+              f"exit {rc}: {data} {err}")
+        fresh_game(game)
+        rc, data, err = obrinex("install", path, "--package-folder", "Tatra 603 - červená", "--game", game, "--json",
+                                "--car", "5", "--colour", "Červená.map", locale="C")
+        check(f"two packages in {what}: the colour named beyond Windows-1252 is installed",
+              rc == 0 and data["done"] and b"red" in snapshot(game).values(), f"exit {rc}: {data} {err}")
+
+    # A name that no encoding reads: a tar name byte that is neither UTF-8 nor Windows-1252.
+    odd = os.path.join(root, "odd.tar")
+    with tarfile.open(odd, "w", format=tarfile.GNU_FORMAT, encoding="latin-1") as t:
+        for name, data in (("setup.ini", SETUP), ("models/car.4ds", b"m"), ("maps/a.map", b"a"),
+                           ("color/Gr\x81n.map", b"g")):
+            info = tarfile.TarInfo(name)
+            info.size = len(data)
+            t.addfile(info, io.BytesIO(data))
+    rc, report, err = obrinex("inspect", odd, "--json", locale="C")
+    check("a name no encoding reads: listed with its byte escaped", rc == 0 and report["colours"] == ["Gr\\x81n.map"],
+          f"exit {rc}: {report} {err}")
+    rc, out, err = obrinex_text("inspect", odd, locale="C")
+    check("a name no encoding reads: the text output escapes the byte too",
+          rc == 0 and "Colours: Gr\\x81n.map" in out, f"exit {rc}: {out} {err}")
+
+    # Damaged downloads: 16 bytes changed in the middle of a 2 MB map, as a broken download or a
+    # bad sector gives it, in every format that keeps a check. Each archive is proven damaged by
+    # the format's own tool (RAR, which no tool here reads, by the CRC-32 its header keeps); the
+    # intact one installs. Nothing of the damaged one may reach the game folder.
+    big = random.Random(21).randbytes(2 << 20)
+    racer = {"setup.ini": b"Racer, Ann, a\r\ncar.4ds\r\n\r\nbig.map\r\na.map\r\n", "models/car.4ds": b"model " * 1000,
+             "maps/big.map": big, "maps/a.map": b"map a", "sounds/horn.wav": b"horn"}
+    middle = big[len(big) // 2:len(big) // 2 + 64]
+
+    def damaged_copy(path, at_marker=middle):
+        """The archive with 16 bytes changed where `at_marker` stands in it, else in its middle."""
+        with open(path, "rb") as f:
+            data = bytearray(f.read())
+        at = data.find(at_marker)
+        at = at if at >= 0 else len(data) // 2
+        for i in range(16):
+            data[at + i] ^= 0x5A
+        write(path + ".damaged", bytes(data))
+        return path + ".damaged"
+
+    def tool_says(command, path):
+        """The format's own tool's verdict: True when it finds the archive sound."""
+        p = subprocess.run(command + [path] if command[-1] != "<" else command[:-1],
+                           stdin=open(path, "rb") if command[-1] == "<" else None, capture_output=True)
+        return p.returncode == 0
+
+    def rar_says(path):
+        """RAR's own check, compared here: the map's CRC-32 in its header against its stored bytes."""
+        with open(path, "rb") as f:
+            data = f.read()
+        header_crc = struct.pack("<I", zlib.crc32(big))
+        start = data.find(big[:64]) if data.find(big[:64]) >= 0 else data.find(bytes(a ^ 0x5A for a in big[:64]))
+        return header_crc in data and zlib.crc32(data[start:start + len(big)]) == zlib.crc32(big)
+
+    damaged_formats = (
+        ("a deflated ZIP", with_tool(["zip", "-qr"], ".zip"), lambda p: tool_says(["unzip", "-tq"], p)),
+        ("a stored ZIP", with_tool(["zip", "-qr0"], ".zip"), lambda p: tool_says(["unzip", "-tq"], p)),
+        ("a tar.gz", with_tool(["tar", "czf"], ".tgz"), lambda p: tool_says(["gzip", "-t", "<"], p)),
+        ("a tar.bz2", with_tool(["tar", "cjf"], ".tbz"), lambda p: tool_says(["bzip2", "-t", "<"], p)),
+        ("a tar.xz", with_tool(["tar", "cJf"], ".txz"), lambda p: tool_says(["xz", "-t", "<"], p)),
+        ("a tar.zst", with_tool(["tar", "--zstd", "-cf"], ".tzst"), lambda p: tool_says(["zstd", "-tq", "<"], p)),
+        ("a 7z", with_tool(["7zz", "a", "-bd", "-bso0"], ".7z"), lambda p: tool_says(["7zz", "t"], p)),
+        ("a stored 7z", with_tool(["7zz", "a", "-bd", "-bso0", "-mx0"], ".7z"), lambda p: tool_says(["7zz", "t"], p)),
+        ("a RAR 4", lambda p, e: write(p, rar.rar4(e)), rar_says),
+        ("a RAR 5", lambda p, e: write(p, rar.rar5(e)), rar_says),
+    )
+    for what, build, sound in damaged_formats:
+        path = os.path.join(root, "checked", what.replace(" ", "-"))
+        build(path, entries_of("Racer", racer))
+        broken = damaged_copy(path)
+        check(f"{what}: the format's own check finds the intact archive sound and the changed one damaged",
+              sound(path) and not sound(broken), "")
+        fresh_game(game)
+        stock = snapshot(game)
+        rc, data, err = obrinex("install", broken, "--game", game, "--car", "5", "--sounds", "--json")
+        check(f"{what}: damaged, status 1, named with the archive, every stock file as it was and nothing beside",
+              rc == 1 and data["done"] is False and any("is damaged" in f["reason"] and broken in f["reason"]
+                                                        for f in data["failures"]) and
+              without_lock(snapshot(game)) == stock, f"exit {rc}: {data} {err}")
+        rc, report, err = obrinex("inspect", broken, "--json")
+        check(f"{what}: inspect says damaged", rc == 1 and "is damaged" in report["problems"][0], f"{report} {err}")
+        rc, data, err = obrinex("install", path, "--game", game, "--car", "5", "--sounds", "--json")
+        check(f"{what}: the intact archive installs", rc == 0 and data["done"] and
+              snapshot(game)["maps/" + data["plan"][[s.get("from") for s in data["plan"]].index(
+                  "package/maps/big.map")]["to"].split("/", 1)[1]] == big, f"exit {rc}: {data} {err}")
+
+    # A damaged descriptor is reported as damaged before any option is judged by what it says.
+    path = os.path.join(root, "checked", "setup.zip")
+    zip_raw(path, entries_of("", racer), lambda n: n.encode())
+    broken = damaged_copy(path, racer["setup.ini"][:20])
+    check("a damaged setup.ini: unzip finds it damaged", tool_says(["unzip", "-tq"], path) and
+          not tool_says(["unzip", "-tq"], broken), "")
+    fresh_game(game)
+    stock = snapshot(game)
+    rc, data, err = obrinex("install", broken, "--game", game, "--car", "5", "--sounds", "--json")
+    check("a damaged setup.ini with --sounds: damaged, status 1, not a usage error about sounds",
+          rc == 1 and "is damaged" in data["failures"][0]["reason"] and without_lock(snapshot(game)) == stock,
+          f"exit {rc}: {data} {err}")
+
+    # ZIPs whose end record is cut: never read from their local headers.
+    path = os.path.join(root, "checked", "whole.zip")
+    zip_raw(path, entries_of("", racer), lambda n: n.encode())
+    with open(path, "rb") as f:
+        whole = f.read()
+    for what, cut in (("cut by 5 bytes", whole[:-5]), ("without its end record", whole[:-22]),
+                      ("cut in its central directory", whole[:whole.index(b"PK\x01\x02") + 30])):
+        path = os.path.join(root, "checked", "cut.zip")
+        write(path, cut)
+        fresh_game(game)
+        stock = snapshot(game)
+        rc, data, err = obrinex("install", path, "--game", game, "--car", "5", "--json")
+        check(f"a ZIP {what}: unzip finds it damaged, and so does obrinex, writing nothing",
+              not tool_says(["unzip", "-tq"], path) and rc == 1 and "is damaged" in data["failures"][0]["reason"] and
+              without_lock(snapshot(game)) == stock, f"exit {rc}: {data} {err}")
+
+    # Local headers that the central directory does not name: a file replaced or dropped later.
+    def zip_layers(path, local, central):
+        """A stored ZIP of the local entries `local` ((name, data) pairs, in order) whose central
+        directory names the entries `central` ((index into local, name) pairs)."""
+        body, offsets = b"", []
+        for name, data in local:
+            offsets.append(len(body))
+            raw = name.encode()
+            body += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, 0, 0x21, zlib.crc32(data), len(data), len(data),
+                                len(raw), 0) + raw + data
+        directory = b""
+        for index, name in central:
+            data, raw = local[index][1], name.encode()
+            directory += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 0, 0, 0x21, zlib.crc32(data),
+                                     len(data), len(data), len(raw), 0, 0, 0, 0, 0, offsets[index]) + raw
+        write(path, body + directory + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(central), len(central),
+                                                   len(directory), len(body), 0))
+
+    small = [("setup.ini", SETUP), ("models/car.4ds", b"model new"), ("maps/a.map", b"map new")]
+    path = os.path.join(root, "checked", "stale.zip")
+    zip_layers(path, small + [("maps/a.map", b"map STALE"), ("models/car.4ds", b"model STALE")],
+               [(0, "setup.ini"), (1, "models/car.4ds"), (2, "maps/a.map")])
+    listed = subprocess.run(["unzip", "-Z1", path], capture_output=True, text=True).stdout.split()
+    check("a ZIP with stale local entries after the live ones: they are there, and the directory lists the live ones",
+          b"map STALE" in open(path, "rb").read() and listed == ["setup.ini", "models/car.4ds", "maps/a.map"],
+          f"{listed}")
+    fresh_game(game)
+    rc, data, err = obrinex("install", path, "--game", game, "--car", "5", "--json")
+    contents = snapshot(game).values()
+    check("a ZIP with stale local entries: the central directory's entries are installed, never the stale ones",
+          rc == 0 and b"map new" in contents and b"model new" in contents and
+          not any(b"STALE" in c for c in contents), f"exit {rc}: {data} {err}")
+    path = os.path.join(root, "checked", "dropped.zip")
+    zip_layers(path, small, [(0, "setup.ini"), (2, "maps/a.map")])
+    rc, report, err = obrinex("inspect", path, "--json")
+    check("a ZIP whose model is only in a local header: the package lacks it",
+          rc == 1 and any("models\\car.4ds" in p for p in report["problems"]), f"exit {rc}: {report} {err}")
+    path = os.path.join(root, "checked", "renamed.zip")
+    zip_layers(path, small, [(0, "setup.ini"), (1, "models/car.4ds"), (2, "maps/b.map")])
+    fresh_game(game)
+    stock = snapshot(game)
+    rc, data, err = obrinex("install", path, "--game", game, "--car", "5", "--json")
+    check("a ZIP whose local header names another file than its directory: damaged, nothing written",
+          rc == 1 and "is damaged" in data["failures"][0]["reason"] and without_lock(snapshot(game)) == stock,
+          f"exit {rc}: {data} {err}")
 
     for folder in (home, tmp, cwd):
         check(f"nothing written into {os.path.basename(folder)}", os.listdir(folder) == [], f"{os.listdir(folder)}")

@@ -21,6 +21,15 @@ std::optional<std::string> environment(const char* name) {
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
+// The first `count` names of a path with "/" between names.
+std::string firstNames(const std::string& path, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count && end != std::string::npos; ++i) {
+        end = path.find('/', i == 0 ? 0 : end + 1);
+    }
+    return path.substr(0, end);
+}
+
 class PosixHost : public Host {
   public:
     PosixHost() { files_.mapDrive('z', "/"); }
@@ -79,7 +88,8 @@ class PosixHost : public Host {
     }
 
     std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
-                                               const std::optional<std::string>& packageFolder) override {
+                                               const std::optional<std::string>& packageFolder,
+                                               bool forCopies) override {
         std::error_code error;
         const auto folderText = programFolder(hostPath);
         if (!std::filesystem::is_regular_file(hostPath, error) || !folderText) {
@@ -90,35 +100,44 @@ class PosixHost : public Host {
         if (opened.kind) {
             result.kind = archiveKindName(*opened.kind);
         }
+        // Named as the program names files, so that the message shows the player's own path.
+        const std::string named = "\"" + folderText->substr(0, folderText->size() - 1) + "\"";
         if (!opened.reader) {
-            const std::string message = utf8ToCp1252(opened.message).value_or("unreadable");
-            // Named as the program names files, so that the message shows the player's own path.
-            const std::string named = "\"" + folderText->substr(0, folderText->size() - 1) + "\"";
-            result.problems.push_back(opened.kind ? "The archive " + named + " is damaged: " + message + "."
+            result.problems.push_back(opened.kind ? "The archive " + named + " is damaged: " + opened.message + "."
                                                   : "The file " + named +
                                                         " is no archive that obrinex reads (ZIP, 7z, RAR, "
                                                         "tar), or a damaged one: " +
-                                                        message + ".");
+                                                        opened.message + ".");
             return result;
         }
         archive_ = std::move(opened.reader);
 
         std::string chosen;
         if (packageFolder) {
-            auto text = utf8ToCp1252(*packageFolder);
-            const EntryName name = normalizeEntryName(text.value_or(""));
+            // The option is the player's UTF-8; the archive's names are the program's texts.
+            const EntryName name = normalizeEntryName(textOfHostName(*packageFolder));
             const std::string key = entryKey(name.path);
-            const bool found = text && name.safety == NameSafety::Inside &&
-                               std::any_of(archive_->entries().begin(), archive_->entries().end(),
-                                           [&](const ArchiveEntry& entry) {
-                                               const std::string entryPath = entryKey(entry.name.path);
-                                               return !refusalOf(entry) && (key.empty() || entryPath == key ||
-                                                                            entryPath.starts_with(key + "/"));
-                                           });
+            const std::size_t depth =
+                name.path.empty() ? 0 : static_cast<std::size_t>(std::count(name.path.begin(), name.path.end(), '/')) + 1;
+            std::optional<std::string> found;
+            for (const ArchiveEntry& entry : archive_->entries()) {
+                if (found || name.safety != NameSafety::Inside || refusalOf(entry)) {
+                    continue;
+                }
+                // A ZIP's name may match as Windows-1252 only; the folder is then spelled as the
+                // archive's names are read.
+                for (const auto& reading : {std::optional<std::string>(entry.name.path), entry.name.windows1252}) {
+                    const std::string entryPath = reading ? entryKey(*reading) : std::string();
+                    if (reading && (key.empty() || entryPath == key || entryPath.starts_with(key + "/"))) {
+                        found = firstNames(entry.name.path, depth);
+                        break;
+                    }
+                }
+            }
             if (!found) {
                 throw UsageError{"the archive " + hostPath + " has no folder " + *packageFolder};
             }
-            chosen = name.path;
+            chosen = *found;
         } else {
             std::vector<std::string> files;
             for (const ArchiveEntry& entry : archive_->entries()) {
@@ -128,18 +147,30 @@ class PosixHost : public Host {
             }
             const PackageFolders found = findPackageFolders(files);
             if (found.folders.size() > 1) {
-                std::string named;
+                std::string folders;
                 for (const std::string& folder : found.folders) {
-                    named += (named.empty() ? "" : ", ") + folder;
+                    folders += (folders.empty() ? "" : ", ") + folder;
                 }
-                result.problems.push_back("The archive holds a setup.ini in several folders (" + named +
+                result.problems.push_back("The archive holds a setup.ini in several folders (" + folders +
                                           "); --package-folder PATH chooses the package.");
                 return result;
             }
             chosen = found.folders.empty() ? "" : found.folders.front();
         }
-        result.folder = cp1252ToUtf8(chosen);
         const std::string prefix = chosen.empty() ? "" : entryKey(chosen) + "/";
+        // Every file of the package is read and checked before anything is judged by its content,
+        // so that a damaged archive is named as damaged and never half installed.
+        std::vector<const ArchiveEntry*> package;
+        for (const ArchiveEntry& entry : archive_->entries()) {
+            if (entry.kind == EntryKind::File && !refusalOf(entry) && entryKey(entry.name.path).starts_with(prefix)) {
+                package.push_back(&entry);
+            }
+        }
+        if (std::string damage = archive_->verify(package, forCopies); !damage.empty()) {
+            result.problems.push_back("The archive " + named + " is damaged: " + damage + ".");
+            return result;
+        }
+        result.folder = cp1252ToUtf8(chosen);
         for (const ArchiveEntry& entry : archive_->entries()) {
             auto reason = refusalOf(entry);
             if (reason && entryKey(entry.name.path).starts_with(prefix)) {

@@ -86,8 +86,8 @@ class Win32Host : public Host {
         return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
     }
 
-    std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
-                                               const std::optional<std::string>&) override {
+    std::optional<ArchivedPackage> openArchive(const std::string& hostPath, const std::optional<std::string>&,
+                                               bool) override {
         const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(hostPath).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             // libarchive is not linked into the Windows builds, which stay free of libraries.
