@@ -63,8 +63,12 @@ class FaultyFiles : public FileSystem {
         return inner_.fingerprintFile(path);
     }
     void removeTemporaries(const std::string& folder) override { inner_.removeTemporaries(folder); }
-    LockAttempt tryLockFile(const std::string& path, LockKind kind) override {
-        return inner_.tryLockFile(path, kind);
+    LockAttempt tryLockFile(const std::string& path, LockKind kind, LockFileUse use) override {
+        return inner_.tryLockFile(path, kind, use);
+    }
+    EntryType entryType(const std::string& path) override { return inner_.entryType(path); }
+    bool staysInside(const std::string& path, const std::string& folder) override {
+        return inner_.staysInside(path, folder);
     }
 
     std::uint32_t createDirectory(const std::string& path) override {
@@ -484,7 +488,7 @@ TEST_F(Restoration, ChangedFilesAreAskedAboutUnderTheLockBeforeAnythingIsWritten
                 EXPECT_EQ(files.size(), 1u) << what;
                 EXPECT_EQ(files.empty() ? "" : files.front().path, "models\\fordtco04.4ds") << what;
                 // The question comes while this run holds the game folder.
-                EXPECT_FALSE(files_.tryLockFile(game + kGameFolderLock, LockKind::Shared).lock) << what;
+                EXPECT_FALSE(files_.tryLockFile(game + kGameFolderLock, LockKind::Shared, LockFileUse::ExistingOnly).lock) << what;
                 return *c.answer;
             };
         }
