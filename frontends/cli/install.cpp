@@ -166,11 +166,12 @@ int runInstall(Context& context, const InstallOptions& options) {
                          " ... are header or blank rows; at least one car is needed"};
     }
     const PackageReport report = inspectPackage(files, package);
+    // The package's names are the program's texts; the options are the terminal's UTF-8.
     std::optional<std::string> colour, variant;
-    if (options.colour && !(colour = listedName(report.colours, *options.colour))) {
+    if (options.colour && !(colour = listedName(report.colours, textOfHostName(*options.colour)))) {
         throw UsageError{"the package has no colour " + *options.colour + " in its color folder"};
     }
-    if (options.variant && !(variant = listedName(report.variants, *options.variant))) {
+    if (options.variant && !(variant = listedName(report.variants, textOfHostName(*options.variant)))) {
         throw UsageError{"the package has no car variant " + *options.variant + " in its cars folder"};
     }
     if (options.sounds && report.sounds.empty()) {

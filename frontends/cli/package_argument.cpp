@@ -12,7 +12,7 @@ std::string packageFolderArgument(Context& context, const std::string& hostPath,
                                   const std::optional<std::string>& packageFolder, PackageUse use) {
     auto folder = context.host.programFolder(hostPath);
     if (!folder) {
-        throw UsageError{"the package folder " + hostPath + " has a name that the program cannot spell"};
+        throw UsageError{"the package folder " + hostPath + " cannot be made a full path"};
     }
     context.archive = context.host.openArchive(hostPath, packageFolder);
     if (!context.archive) {

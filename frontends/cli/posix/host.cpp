@@ -43,15 +43,13 @@ class PosixHost : public Host {
         if (error) {
             return std::nullopt;
         }
-        auto text = utf8ToCp1252(absolute.lexically_normal().string());
-        if (!text || text->find('\\') != std::string::npos) {
-            return std::nullopt;
+        // Every name is carried whatever it holds, so that any folder of the host can be named.
+        std::string text = textOfHostPath(absolute.lexically_normal().string());
+        std::replace(text.begin(), text.end(), '/', '\\');
+        if (text.empty() || text.back() != '\\') {
+            text += '\\';
         }
-        std::replace(text->begin(), text->end(), '/', '\\');
-        if (text->back() != '\\') {
-            *text += '\\';
-        }
-        return "Z:" + *text;
+        return "Z:" + text;
     }
 
     std::string shownPath(const std::string& programPath) override {
@@ -64,8 +62,10 @@ class PosixHost : public Host {
             (host->empty() || host->back() != '/')) {
             *host += '/';
         }
-        return *host;
+        return shownHostName(*host);
     }
+
+    std::string shownHostPath(const std::string& hostPath) override { return shownHostName(hostPath); }
 
     bool errorIsTerminal() override { return ::isatty(2) != 0; }
 
@@ -96,10 +96,9 @@ class PosixHost : public Host {
 
         std::string chosen;
         if (packageFolder) {
-            auto text = utf8ToCp1252(*packageFolder);
-            const EntryName name = normalizeEntryName(text.value_or(""));
+            const EntryName name = normalizeEntryName(textOfHostName(*packageFolder));
             const std::string key = entryKey(name.path);
-            const bool found = text && name.safety == NameSafety::Inside &&
+            const bool found = name.safety == NameSafety::Inside &&
                                std::any_of(archive_->entries().begin(), archive_->entries().end(),
                                            [&](const ArchiveEntry& entry) {
                                                const std::string entryPath = entryKey(entry.name.path);
