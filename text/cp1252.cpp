@@ -207,7 +207,8 @@ void appendCodePointText(std::string& out, char32_t cp) {
 }
 
 bool holdsMark(std::string_view text) {
-    return text.find(kForeignMark) != std::string_view::npos || text.find(kRawByteMark) != std::string_view::npos;
+    return text.find(kForeignMark) != std::string_view::npos ||
+           text.find(kRawByteMark) != std::string_view::npos;
 }
 
 void appendUtf16(std::u16string& out, char32_t cp) {
@@ -326,7 +327,8 @@ std::u16string utf16OfText(std::string_view text) {
             auto second = escapeAt(text, i + 3);
             auto third = escapeAt(text, i + 6);
             if (second && third && second->raw && third->raw && escape->value == 0xED &&
-                second->value >= 0xA0 && second->value <= 0xBF && third->value >= 0x80 && third->value <= 0xBF) {
+                second->value >= 0xA0 && second->value <= 0xBF && third->value >= 0x80 &&
+                third->value <= 0xBF) {
                 out += static_cast<char16_t>(0xD000 + ((second->value & 0x3F) << 6) + (third->value & 0x3F));
                 i += 9;
                 continue;

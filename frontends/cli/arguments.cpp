@@ -104,7 +104,8 @@ std::string gameFolderArgument(Context& context, const std::optional<std::string
         }
         auto folder = context.host.programFolder(*option);
         if (!folder) {
-            throw UsageError{"the game folder " + *option + " cannot be made a full path"};
+            throw UsageError{"the game folder " + context.host.shownHostPath(*option) +
+                             " cannot be made a full path"};
         }
         return *folder;
     }
@@ -115,7 +116,8 @@ std::string gameFolderArgument(Context& context, const std::optional<std::string
     std::vector<std::string> existing;
     std::string named;
     for (const FoundGame& game : found.games) {
-        const std::string shown = game.folder ? context.host.shownHostPath(*game.folder) : cp1252ToUtf8(game.record);
+        const std::string shown =
+            game.folder ? context.host.shownHostPath(*game.folder) : cp1252ToUtf8(game.record);
         named += (named.empty() ? "" : ", ") + shown + (game.exists ? "" : " (missing)");
         if (game.exists) {
             existing.push_back(*game.folder);

@@ -38,7 +38,8 @@ int runGames(Context& context, const GamesOptions& options) {
     }
     for (const FoundGame& game : found.games) {
         const std::string record = cp1252ToUtf8(game.record);
-        context.out << (game.folder ? context.host.shownHostPath(*game.folder) : record + " (its drive has no folder)")
+        context.out << (game.folder ? context.host.shownHostPath(*game.folder)
+                                    : record + " (its drive has no folder)")
                     << (game.exists || !game.folder ? "" : " (missing)") << '\n';
         context.out << "    record " << record;
         if (game.prefix) {

@@ -12,13 +12,14 @@ std::string packageFolderArgument(Context& context, const std::string& hostPath,
                                   const std::optional<std::string>& packageFolder, PackageUse use) {
     auto folder = context.host.programFolder(hostPath);
     if (!folder) {
-        throw UsageError{"the package folder " + hostPath + " cannot be made a full path"};
+        throw UsageError{"the package folder " + context.host.shownHostPath(hostPath) +
+                         " cannot be made a full path"};
     }
     context.archive = context.host.openArchive(hostPath, packageFolder);
     if (!context.archive) {
         if (packageFolder) {
-            throw UsageError{"--package-folder chooses a folder inside an archive, and " + hostPath +
-                             " is no archive file"};
+            throw UsageError{"--package-folder chooses a folder inside an archive, and " +
+                             context.host.shownHostPath(hostPath) + " is no archive file"};
         }
         return *folder;
     }

@@ -145,7 +145,8 @@ std::optional<std::string> PosixFileSystem::hostPath(const std::string& path) co
     std::size_t pos = 0;
     while (pos <= rest.size()) {
         auto end = rest.find_first_of("\\/", pos);
-        const std::string_view part = rest.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        const std::string_view part =
+            rest.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         if (!part.empty()) {
             const std::string name = hostNameOfText(part);
             std::string prefix = current.empty() ? "" : (current.back() == '/' ? current : current + "/");

@@ -33,7 +33,8 @@ std::string fromWideLossy(const std::wstring& text) {
         ::WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size), '\0');
     if (size > 0) {
-        ::WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, text.data(), length, out.data(), size, nullptr, nullptr);
+        ::WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, text.data(), length, out.data(), size, nullptr,
+                              nullptr);
     }
     return out;
 }

@@ -166,13 +166,12 @@ TEST_F(GameFinderTest, FoldersWithLettersTheCodePageLacksAreFoundAsTheHostSpells
 
     FinderResult result = find();
 
-    EXPECT_EQ(rows(result),
-              (std::vector<Row>{
-                  {home_ + "/.wine", textOfHostName("C:\\HRY\\ZARVO-\xC5\x98\\"),
-                   home_ + "/.wine/drive_c/Hry/Zarvo-\xC5\x99/", true},
-                  {library + "/steamapps/compatdata/4711/pfx", "C:\\Games\\Zarvo\\",
-                   library + "/steamapps/compatdata/4711/pfx/drive_c/Games/Zarvo/", true},
-              }));
+    EXPECT_EQ(rows(result), (std::vector<Row>{
+                                {home_ + "/.wine", textOfHostName("C:\\HRY\\ZARVO-\xC5\x98\\"),
+                                 home_ + "/.wine/drive_c/Hry/Zarvo-\xC5\x99/", true},
+                                {library + "/steamapps/compatdata/4711/pfx", "C:\\Games\\Zarvo\\",
+                                 library + "/steamapps/compatdata/4711/pfx/drive_c/Games/Zarvo/", true},
+                            }));
     EXPECT_EQ(result.warnings, std::vector<std::string>{});
 }
 

@@ -207,13 +207,18 @@ class HostNamesTest : public PosixFilesTest {
   protected:
     void SetUp() override {
         PosixFilesTest::SetUp();
-        home_ = root_ + "/home/ji\xC5\x99\xC3\xAD";                     // jiří
-        package_ = home_ + "/Hry/mods/Tatra 603 - \xC4\x8D" "erven\xC3\xA1"; // červená
+        home_ = root_ + "/home/ji\xC5\x99\xC3\xAD"; // jiří
+        package_ = home_ + "/Hry/mods/Tatra 603 - \xC4\x8D"
+                           "erven\xC3\xA1"; // červená
         fs::create_directories(package_ + "/maps");
-        write(package_.substr(root_.size() + 1) + "/maps/Stra\xC3\x9F" "e.map", "map");
-        write(package_.substr(root_.size() + 1) + "/maps/\xC5\x99" "ada.map", "row"); // řada
+        write(package_.substr(root_.size() + 1) + "/maps/Stra\xC3\x9F"
+                                                  "e.map",
+              "map");
+        write(package_.substr(root_.size() + 1) + "/maps/\xC5\x99"
+                                                  "ada.map",
+              "row"); // řada
         write(package_.substr(root_.size() + 1) + "/maps/raw\xE8.map", "raw");
-        game_ = home_ + "/Hry/Zarvo-\xC5\x99";                            // Zarvo-ř
+        game_ = home_ + "/Hry/Zarvo-\xC5\x99"; // Zarvo-ř
         fs::create_directories(game_ + "/maps");
         files_.mapDrive('Z', "/");
     }
@@ -240,28 +245,48 @@ TEST_F(HostNamesTest, EveryNameIsListedAndOpensAgainAsTheHostSpellsIt) {
         shown.push_back(cp1252ToUtf8(name));
     }
     // Sorted without regard to case; a stray byte shows as itself, escaped.
-    EXPECT_EQ(shown, (std::vector<std::string>{"raw\\xE8.map", "Stra\xC3\x9F" "e.map", "\xC5\x99" "ada.map"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"raw\\xE8.map",
+                                               "Stra\xC3\x9F"
+                                               "e.map",
+                                               "\xC5\x99"
+                                               "ada.map"}));
     EXPECT_EQ(files_.listDirectories(text(home_) + "\\Hry\\mods"),
-              std::vector<std::string>{textOfHostName("Tatra 603 - \xC4\x8D" "erven\xC3\xA1")});
+              std::vector<std::string>{textOfHostName("Tatra 603 - \xC4\x8D"
+                                                      "erven\xC3\xA1")});
 }
 
 TEST_F(HostNamesTest, NamesMatchInAnotherCaseThroughEveryFolder) {
     // "TATRA 603 - ČERVENÁ\MAPS\STRAßE.MAP" below "/home/JIŘÍ": each name found without case.
-    const std::string upper = "Z:" + textOfHostPath(root_) + "\\HOME\\" + textOfHostName("JI\xC5\x98\xC3\x8D") +
-                              "\\hry\\MODS\\" + textOfHostName("TATRA 603 - \xC4\x8C" "ERVEN\xC3\x81") +
-                              "\\MAPS\\" + textOfHostName("STRA\xC3\x9F" "E.MAP");
-    EXPECT_EQ(files_.hostPath(upper), package_ + "/maps/Stra\xC3\x9F" "e.map");
+    const std::string upper = "Z:" + textOfHostPath(root_) + "\\HOME\\" +
+                              textOfHostName("JI\xC5\x98\xC3\x8D") + "\\hry\\MODS\\" +
+                              textOfHostName("TATRA 603 - \xC4\x8C"
+                                             "ERVEN\xC3\x81") +
+                              "\\MAPS\\" +
+                              textOfHostName("STRA\xC3\x9F"
+                                             "E.MAP");
+    EXPECT_EQ(files_.hostPath(upper), package_ + "/maps/Stra\xC3\x9F"
+                                                 "e.map");
     EXPECT_TRUE(files_.fileExists(upper));
     EXPECT_TRUE(files_.directoryExists(text(game_) + "\\MAPS\\"));
     // A descriptor names its maps in Windows-1252: "Straße.map" is the byte DF.
-    EXPECT_TRUE(files_.fileExists(text(package_) + "\\maps\\STRA\xDF" "E.MAP"));
+    EXPECT_TRUE(files_.fileExists(text(package_) + "\\maps\\STRA\xDF"
+                                                   "E.MAP"));
     // The raw bytes of an old unpacker are found by the descriptor's name too, when nothing
     // is named so in UTF-8.
-    write(package_.substr(root_.size() + 1) + "/maps/K\xE4" "fer.map", "raw 1252");
-    EXPECT_EQ(files_.hostPath(text(package_) + "\\maps\\k\xC4" "fer.map"), package_ + "/maps/K\xE4" "fer.map");
-    write(package_.substr(root_.size() + 1) + "/maps/K\xC3\xA4" "fer.map", "utf-8");
-    EXPECT_EQ(files_.hostPath(text(package_) + "\\maps\\k\xC4" "fer.map"),
-              package_ + "/maps/K\xC3\xA4" "fer.map");
+    write(package_.substr(root_.size() + 1) + "/maps/K\xE4"
+                                              "fer.map",
+          "raw 1252");
+    EXPECT_EQ(files_.hostPath(text(package_) + "\\maps\\k\xC4"
+                                               "fer.map"),
+              package_ + "/maps/K\xE4"
+                         "fer.map");
+    write(package_.substr(root_.size() + 1) + "/maps/K\xC3\xA4"
+                                              "fer.map",
+          "utf-8");
+    EXPECT_EQ(files_.hostPath(text(package_) + "\\maps\\k\xC4"
+                                               "fer.map"),
+              package_ + "/maps/K\xC3\xA4"
+                         "fer.map");
     // A backslash is a letter of a POSIX name, and stays one.
     write(package_.substr(root_.size() + 1) + "/maps/a\\b.map", "slash");
     const std::string withSlash = text(package_) + "\\maps\\" + textOfHostPath("a\\b.map");
@@ -271,9 +296,17 @@ TEST_F(HostNamesTest, NamesMatchInAnotherCaseThroughEveryFolder) {
 
 TEST_F(HostNamesTest, CopiesTheLockAndTemporariesLiveInTheHostsFolders) {
     const std::string game = text(game_) + "\\";
-    const std::string source = text(package_) + "\\maps\\" + textOfHostName("\xC5\x99" "ada.map");
-    ASSERT_FALSE(files_.copyFile(source, game + "maps\\" + textOfHostName("\xC5\x99" "ada.map")).failed());
-    EXPECT_EQ(read(game_.substr(root_.size() + 1) + "/maps/\xC5\x99" "ada.map"), "row");
+    const std::string source = text(package_) + "\\maps\\" +
+                               textOfHostName("\xC5\x99"
+                                              "ada.map");
+    ASSERT_FALSE(files_
+                     .copyFile(source, game + "maps\\" +
+                                           textOfHostName("\xC5\x99"
+                                                          "ada.map"))
+                     .failed());
+    EXPECT_EQ(read(game_.substr(root_.size() + 1) + "/maps/\xC5\x99"
+                                                    "ada.map"),
+              "row");
     // Nothing is left beside it, no temporary of an escaped name elsewhere.
     EXPECT_EQ(std::distance(fs::directory_iterator(game_ + "/maps"), {}), 1);
 
@@ -285,7 +318,8 @@ TEST_F(HostNamesTest, CopiesTheLockAndTemporariesLiveInTheHostsFolders) {
     // The same lock reached in another case is the same lock.
     PosixFileSystem other;
     other.mapDrive('z', "/");
-    const std::string upperGame = "Z:" + textOfHostPath(home_) + "\\HRY\\" + textOfHostName("ZARVO-\xC5\x98") + "\\";
+    const std::string upperGame =
+        "Z:" + textOfHostPath(home_) + "\\HRY\\" + textOfHostName("ZARVO-\xC5\x98") + "\\";
     LockAttempt second = other.tryLockFile(upperGame + "CARCHANGER\\OBRINEX\\LOCK", LockKind::Exclusive);
     EXPECT_TRUE(second.busy());
     EXPECT_EQ(second.holder, std::to_string(::getpid()));
@@ -302,11 +336,17 @@ TEST_F(HostNamesTest, CopiesTheLockAndTemporariesLiveInTheHostsFolders) {
 // A trace is JSON: a name that is no UTF-8 is written so that a reader gets its bytes back.
 TEST_F(HostNamesTest, ATraceNamesEveryHostPath) {
     files_.setTrace(FileTrace::open(root_ + "/trace"));
-    ASSERT_EQ(files_.writeFile(text(game_) + "\\maps\\" + textOfHostPath("k\xE4" "fer.map"), "x"), 0u);
+    ASSERT_EQ(files_.writeFile(text(game_) + "\\maps\\" +
+                                   textOfHostPath("k\xE4"
+                                                  "fer.map"),
+                               "x"),
+              0u);
     files_.setTrace(nullptr);
     const std::string trace = read("trace");
     EXPECT_NE(trace.find("\"to\":\"" + game_ + "/maps/k\\udce4fer.map\""), std::string::npos) << trace;
-    EXPECT_EQ(read(game_.substr(root_.size() + 1) + "/maps/k\xE4" "fer.map"), "x");
+    EXPECT_EQ(read(game_.substr(root_.size() + 1) + "/maps/k\xE4"
+                                                    "fer.map"),
+              "x");
 }
 
 } // namespace

@@ -63,16 +63,16 @@ TEST(HostNames, EscapedLettersMatchInEitherCase) {
         const char* lower;
     };
     const Case pairs[] = {
-        {"\xC4\x8C", "\xC4\x8D"},       // Č č (Czech)
-        {"\xC5\x98", "\xC5\x99"},       // Ř ř
-        {"\xC5\xAE", "\xC5\xAF"},       // Ů ů
-        {"\xC4\xBD", "\xC4\xBE"},       // Ľ ľ, in the odd-even run of the Latin letters
-        {"\xC5\x81", "\xC5\x82"},       // Ł ł (Polish)
-        {"\xC5\x90", "\xC5\x91"},       // Ő ő (Hungarian)
-        {"\xC8\x98", "\xC8\x99"},       // Ș ș (Romanian)
-        {"\xD0\x96", "\xD0\xB6"},       // Ж ж
-        {"\xD0\x81", "\xD1\x91"},       // Ё ё
-        {"\xCE\xA9", "\xCF\x89"},       // Ω ω
+        {"\xC4\x8C", "\xC4\x8D"},         // Č č (Czech)
+        {"\xC5\x98", "\xC5\x99"},         // Ř ř
+        {"\xC5\xAE", "\xC5\xAF"},         // Ů ů
+        {"\xC4\xBD", "\xC4\xBE"},         // Ľ ľ, in the odd-even run of the Latin letters
+        {"\xC5\x81", "\xC5\x82"},         // Ł ł (Polish)
+        {"\xC5\x90", "\xC5\x91"},         // Ő ő (Hungarian)
+        {"\xC8\x98", "\xC8\x99"},         // Ș ș (Romanian)
+        {"\xD0\x96", "\xD0\xB6"},         // Ж ж
+        {"\xD0\x81", "\xD1\x91"},         // Ё ё
+        {"\xCE\xA9", "\xCF\x89"},         // Ω ω
         {"\xE1\xBA\xA0", "\xE1\xBA\xA1"}, // Ạ ạ
     };
     for (const Case& c : pairs) {
@@ -85,8 +85,8 @@ TEST(HostNames, EscapedLettersMatchInEitherCase) {
     }
     // Neighbours in the code charts are other letters, not other cases.
     EXPECT_FALSE(equalNoCase(textOfHostName("\xC4\x8D"), textOfHostName("\xC4\x8E"))); // č Ď
-    EXPECT_FALSE(equalNoCase(textOfHostName("\xC4\xB1"), "i"));                          // ı i
-    EXPECT_FALSE(equalNoCase(textOfHostName("a\xE8"), textOfHostName("a\xC8")));         // stray bytes
+    EXPECT_FALSE(equalNoCase(textOfHostName("\xC4\xB1"), "i"));                        // ı i
+    EXPECT_FALSE(equalNoCase(textOfHostName("a\xE8"), textOfHostName("a\xC8")));       // stray bytes
     // A foreign capital whose small letter the code page has: "Ƒ" and "ƒ" (0x83).
     EXPECT_TRUE(equalNoCase(textOfHostName("\xC6\x91"), "\x83"));
     // The order without case is a total one: the escaped names sort among the others alike
@@ -111,11 +111,14 @@ TEST(HostNames, Utf16NamesComeBackAsTheSystemSpellsThem) {
     }
     // The same text as the POSIX layer's for the same name.
     EXPECT_EQ(textOfUtf16(u"Tatra \u010D \U0001F697"), textOfHostName("Tatra \xC4\x8D \xF0\x9F\x9A\x97"));
-    EXPECT_EQ(textOfUtf16(u"Stra\u00DFe"), "Stra\xDF" "e");
+    EXPECT_EQ(textOfUtf16(u"Stra\u00DFe"), "Stra\xDF"
+                                           "e");
     // Texts of the code page keep every byte, the undefined ones too, as Windows converts them;
     // a stray-byte escape that stands for no name stays the characters it is made of.
     EXPECT_EQ(utf16OfText("\x80\x81\x8D\x9F"), u"\u20AC\u0081\u008D\u0178");
-    EXPECT_EQ(utf16OfText("\x8D" "E8"), u"\u008DE8");
+    EXPECT_EQ(utf16OfText("\x8D"
+                          "E8"),
+              u"\u008DE8");
 }
 
 // The game folder as a Czech system's installer recorded it, in that system's code page.

@@ -495,7 +495,7 @@ TEST(WinePrefixRegistry, TheRecordIsReadInThePrefixsCodePage) {
     struct Case {
         std::string_view what;
         std::string_view codePageKey; // "" for none
-        std::string folder;          // UTF-8
+        std::string folder;           // UTF-8
     };
     const Case cases[] = {
         {"Czech", "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\Codepage] 1\n\"ACP\"=\"1250\"\n",
@@ -503,7 +503,8 @@ TEST(WinePrefixRegistry, TheRecordIsReadInThePrefixsCodePage) {
         {"western", "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\Codepage] 1\n\"ACP\"=\"1252\"\n",
          "C:\\Hry\\Zarvo-\xC3\xB8\\"},
         {"no code page recorded", "", "C:\\Hry\\Zarvo-\xC3\xB8\\"},
-        {"one without a table", "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\Codepage] 1\n\"ACP\"=\"932\"\n",
+        {"one without a table",
+         "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\Codepage] 1\n\"ACP\"=\"932\"\n",
          "C:\\Hry\\Zarvo-\xC3\xB8\\"},
     };
     for (const auto& c : cases) {
