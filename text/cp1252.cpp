@@ -408,7 +408,11 @@ std::string lowerCp1252(std::string_view text) {
                 out += kRawByteMark;
                 appendHex(out, escape->value, 2);
             } else {
-                appendCodePointText(out, lowerCodePoint(escape->value));
+                // A letter that the code page has (an escape of it is no host name's, but a
+                // text may hold one) gets the code page's lower case as well.
+                std::string unit;
+                appendCodePointText(unit, lowerCodePoint(escape->value));
+                out += unit.size() == 1 ? std::string(1, lowerCp1252(unit[0])) : unit;
             }
             i += escape->length;
             continue;

@@ -380,6 +380,20 @@ czech_run() {
         press_until shift+Tab Form1.ComboBox1
         key Down Down
         wait_for "the arrow keys choose a car" "$catalogue_row" field Form1.ComboBox1
+        # The folder browser lists the folder as it is named and opens it by that name; Escape
+        # then leaves the field as it was.
+        press_until Tab Form1.Button16
+        key space
+        wait_for "the folder browser starts at C:\\" 'C:\' field Form2.Edit1
+        key Down
+        key Return
+        wait_for "the browser opens C:\\Hry, the first folder of C:\\" 'C:\Hry' field Form2.Edit1
+        key Down
+        key Return
+        wait_for "and Zarvo-ř, listed as it is named" 'C:\Hry\Zarvo-ř' field Form2.Edit1
+        shot form2-czech "Search Folder"
+        key Escape
+        wait_for "Escape closes the folder browser" 0 bash -c "xdotool search --onlyvisible --name '^Search Folder\$' | wc -l"
         press_until Tab Form1.Button8
         key Return
         expect_page Advanced
@@ -391,8 +405,8 @@ czech_run() {
         key Return
         expect_exit "Enter on the exit button of \"Fertig\""
         local ledger=carchanger/obrinex/ledger.txt
-        if diff -r -x ledger.txt "$expected_game" "$game" >"$tmp/diff" 2>&1 &&
-            diff <(sed 's/^#time \([0-9]*\) .*/#time \1/' "$expected_game/$ledger") \
+        if LC_ALL=C diff -r -x ledger.txt "$expected_game" "$game" >"$tmp/diff" 2>&1 &&
+            LC_ALL=C diff <(sed 's/^#time \([0-9]*\) .*/#time \1/' "$expected_game/$ledger") \
                 <(sed 's/^#time \([0-9]*\) .*/#time \1/' "$game/$ledger") >>"$tmp/diff" 2>&1; then
             pass "C:\\Hry\\Zarvo-ř\\ holds exactly the files and bytes the driver writes (czech)"
         else
