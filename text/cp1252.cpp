@@ -134,10 +134,22 @@ struct Escape {
     std::size_t length = 0;
 };
 
+// Only what textOfHostName escapes is an escape: a code point that the code page lacks, or a
+// mark's own. So no escape stands for a separator, a full stop or any other letter of the code
+// page, and a crafted text (a line of a descriptor) cannot spell "/" or ".." past the checks
+// that read the text.
+bool escapedCodePoint(std::uint32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return false;
+    }
+    const auto byte = fromCodePoint(cp);
+    return !byte || static_cast<char>(*byte) == kForeignMark || static_cast<char>(*byte) == kRawByteMark;
+}
+
 std::optional<Escape> escapeAt(std::string_view text, std::size_t i) {
     if (text[i] == kForeignMark) {
         auto cp = hexAt(text, i + 1, 6);
-        if (cp && *cp <= 0x10FFFF && !(*cp >= 0xD800 && *cp <= 0xDFFF)) {
+        if (cp && escapedCodePoint(*cp)) {
             return Escape{false, *cp, 7};
         }
     } else if (text[i] == kRawByteMark) {
@@ -408,11 +420,7 @@ std::string lowerCp1252(std::string_view text) {
                 out += kRawByteMark;
                 appendHex(out, escape->value, 2);
             } else {
-                // A letter that the code page has (an escape of it is no host name's, but a
-                // text may hold one) gets the code page's lower case as well.
-                std::string unit;
-                appendCodePointText(unit, lowerCodePoint(escape->value));
-                out += unit.size() == 1 ? std::string(1, lowerCp1252(unit[0])) : unit;
+                appendCodePointText(out, lowerCodePoint(escape->value));
             }
             i += escape->length;
             continue;

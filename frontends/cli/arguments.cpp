@@ -104,8 +104,9 @@ std::string gameFolderArgument(Context& context, const std::optional<std::string
         }
         auto folder = context.host.programFolder(*option);
         if (!folder) {
-            throw UsageError{"the game folder " + context.host.shownHostPath(*option) +
-                             " cannot be made a full path"};
+            throw UsageError{
+                "the game folder " + context.host.shownHostPath(*option) +
+                " cannot be used: its full path cannot be made, or a name in it holds a backslash"};
         }
         return *folder;
     }

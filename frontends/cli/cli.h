@@ -60,7 +60,8 @@ class Host {
     // The program's folder text (closing separator) for a folder given on the command line (the
     // host's spelling, UTF-8 on Windows; relative ones from the working folder): every name
     // carried as the platform layer carries host names, whatever letters it holds. Nothing when
-    // the host cannot make it a full path.
+    // the host cannot make it a full path, or a name in it holds a backslash (a letter of a POSIX
+    // name, and a separator to the program).
     virtual std::optional<std::string> programFolder(const std::string& hostPath) = 0;
     // A program path as the player knows it, UTF-8: the host path on POSIX hosts, the path
     // itself on Windows; the host's own names, never escapes (bytes that are no UTF-8 aside,

@@ -13,7 +13,7 @@ std::string packageFolderArgument(Context& context, const std::string& hostPath,
     auto folder = context.host.programFolder(hostPath);
     if (!folder) {
         throw UsageError{"the package folder " + context.host.shownHostPath(hostPath) +
-                         " cannot be made a full path"};
+                         " cannot be used: its full path cannot be made, or a name in it holds a backslash"};
     }
     context.archive = context.host.openArchive(hostPath, packageFolder);
     if (!context.archive) {

@@ -1,6 +1,6 @@
 #include "platform/posix/posix_executable.h"
 
-#include "platform/posix/posix_files.h"
+#include "text/cp1252.h"
 
 #include <unistd.h>
 
@@ -12,7 +12,7 @@ std::string posixExecutablePath() {
     if (got <= 0) {
         return "";
     }
-    return textOfHostPath(std::string(buffer, static_cast<std::size_t>(got)));
+    return textOfHostName(std::string(buffer, static_cast<std::size_t>(got)));
 }
 
 } // namespace obrinex

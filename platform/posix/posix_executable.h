@@ -5,7 +5,7 @@
 
 namespace obrinex {
 
-// The path of /proc/self/exe (textOfHostPath); "" when it cannot be read.
+// The path of /proc/self/exe (textOfHostName); "" when it cannot be read.
 std::string posixExecutablePath();
 
 } // namespace obrinex

@@ -71,7 +71,7 @@ std::optional<std::string> findNoCase(const std::string& folder, const std::stri
     std::optional<std::string> foundAsBytes;
     while (dirent* entry = ::readdir(dir)) {
         const std::string candidate = entry->d_name;
-        const std::string text = textOfHostPath(candidate);
+        const std::string text = textOfHostName(candidate);
         if (lowerCp1252(text) == wanted) {
             if (!found || candidate < *found) {
                 found = candidate;
@@ -114,14 +114,6 @@ std::uint32_t windowsErrorFromErrno(int error) {
 
 void PosixFileSystem::mapDrive(char letter, const std::string& hostFolder) {
     drives_[static_cast<char>(std::tolower(static_cast<unsigned char>(letter)))] = hostFolder;
-}
-
-std::string textOfHostPath(const std::string& host) {
-    std::string text = textOfHostName(host);
-    for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at)) {
-        text.replace(at, 1, std::string(1, kForeignMark) + "00005C");
-    }
-    return text;
 }
 
 std::optional<std::string> PosixFileSystem::hostPath(const std::string& path) const {
@@ -201,8 +193,11 @@ std::vector<std::string> PosixFileSystem::list(const std::string& folder, EntryK
         if (!statPath(*host + "/" + name, info)) {
             continue;
         }
-        if (kind == EntryKind::File ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode)) {
-            names.push_back(textOfHostPath(name));
+        // A backslash, an ordinary letter of a POSIX name, is a separator to the program, which
+        // could not open such a name again.
+        if ((kind == EntryKind::File ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode)) &&
+            name.find('\\') == std::string::npos) {
+            names.push_back(textOfHostName(name));
         }
     }
     ::closedir(dir);
@@ -266,9 +261,9 @@ std::uint32_t PosixFileSystem::readFile(const std::string& path, std::string& co
 }
 
 bool PosixFileSystem::writeRefused(const std::string& host) const {
-    const std::string target = lowerCp1252(textOfHostPath(normalizeHost(host)));
+    const std::string target = lowerCp1252(textOfHostName(normalizeHost(host)));
     return std::any_of(faults_.writeFails.begin(), faults_.writeFails.end(), [&](const std::string& fault) {
-        return lowerCp1252(textOfHostPath(normalizeHost(fault))) == target;
+        return lowerCp1252(textOfHostName(normalizeHost(fault))) == target;
     });
 }
 

@@ -1,7 +1,7 @@
 // The file system on a POSIX host, reached through the program's Windows-style paths: "\"
 // and "/" both separate, a drive letter maps to a host folder, and a name that does not
 // exist with its exact letter case is matched without regard to case, as Wine does. Host names
-// are carried in the program's texts as textOfHostPath gives them, whatever bytes they hold.
+// are carried in the program's texts as textOfHostName gives them, whatever bytes they hold.
 #pragma once
 
 #include "platform/fingerprint.h"
@@ -100,10 +100,6 @@ class PosixFileSystem : public FileSystem {
     FaultPlan faults_;
     std::unique_ptr<FileTrace> trace_;
 };
-
-// The core's text of a host path or name: textOfHostName's, with a backslash (an ordinary
-// character of a POSIX name, a separator to the program) carried as an escape too.
-std::string textOfHostPath(const std::string& host);
 
 // The Windows error code for a POSIX errno value.
 std::uint32_t windowsErrorFromErrno(int error);

@@ -224,7 +224,7 @@ class HostNamesTest : public PosixFilesTest {
     }
     // The program's text of a host path, as the command line makes it.
     static std::string text(const std::string& host) {
-        std::string text = "Z:" + textOfHostPath(host);
+        std::string text = "Z:" + textOfHostName(host);
         std::replace(text.begin(), text.end(), '/', '\\');
         return text;
     }
@@ -257,7 +257,7 @@ TEST_F(HostNamesTest, EveryNameIsListedAndOpensAgainAsTheHostSpellsIt) {
 
 TEST_F(HostNamesTest, NamesMatchInAnotherCaseThroughEveryFolder) {
     // "TATRA 603 - ČERVENÁ\MAPS\STRAßE.MAP" below "/home/JIŘÍ": each name found without case.
-    const std::string upper = "Z:" + textOfHostPath(root_) + "\\HOME\\" +
+    const std::string upper = "Z:" + textOfHostName(root_) + "\\HOME\\" +
                               textOfHostName("JI\xC5\x98\xC3\x8D") + "\\hry\\MODS\\" +
                               textOfHostName("TATRA 603 - \xC4\x8C"
                                              "ERVEN\xC3\x81") +
@@ -287,11 +287,26 @@ TEST_F(HostNamesTest, NamesMatchInAnotherCaseThroughEveryFolder) {
                                                "fer.map"),
               package_ + "/maps/K\xC3\xA4"
                          "fer.map");
-    // A backslash is a letter of a POSIX name, and stays one.
+}
+
+// A text that is no host name's (a descriptor's line) may hold the marks too; an escape that
+// would stand for a separator or a full stop is none, so no name climbs out of its folder past
+// the checks that read the text.
+TEST_F(HostNamesTest, NoEscapeSpellsASeparatorOrAFullStop) {
+    const std::string mark(1, kForeignMark);
+    for (const std::string& name : {mark + "00002E" + mark + "00002E", mark + "00002F" + "etc",
+                                    mark + "00005C" + "etc", std::string(1, kRawByteMark) + "2F"}) {
+        const auto host = files_.hostPath(text(package_) + "\\maps\\" + name + "\\x");
+        ASSERT_TRUE(host);
+        EXPECT_EQ(host->substr(0, package_.size() + 6), package_ + "/maps/") << *host;
+        EXPECT_EQ(host->find("/..", package_.size()), std::string::npos) << *host;
+        EXPECT_EQ(std::count(host->begin() + static_cast<long>(package_.size()), host->end(), '/'), 3)
+            << *host;
+    }
+    // A backslash is a letter of a POSIX name but a separator to the program: such a name is
+    // not listed, since the program could not open it again.
     write(package_.substr(root_.size() + 1) + "/maps/a\\b.map", "slash");
-    const std::string withSlash = text(package_) + "\\maps\\" + textOfHostPath("a\\b.map");
-    EXPECT_EQ(files_.hostPath(withSlash), package_ + "/maps/a\\b.map");
-    EXPECT_TRUE(files_.fileExists(withSlash));
+    EXPECT_EQ(files_.listFiles(text(package_) + "\\maps").size(), 3u);
 }
 
 TEST_F(HostNamesTest, CopiesTheLockAndTemporariesLiveInTheHostsFolders) {
@@ -319,7 +334,7 @@ TEST_F(HostNamesTest, CopiesTheLockAndTemporariesLiveInTheHostsFolders) {
     PosixFileSystem other;
     other.mapDrive('z', "/");
     const std::string upperGame =
-        "Z:" + textOfHostPath(home_) + "\\HRY\\" + textOfHostName("ZARVO-\xC5\x98") + "\\";
+        "Z:" + textOfHostName(home_) + "\\HRY\\" + textOfHostName("ZARVO-\xC5\x98") + "\\";
     LockAttempt second = other.tryLockFile(upperGame + "CARCHANGER\\OBRINEX\\LOCK", LockKind::Exclusive);
     EXPECT_TRUE(second.busy());
     EXPECT_EQ(second.holder, std::to_string(::getpid()));
@@ -337,7 +352,7 @@ TEST_F(HostNamesTest, CopiesTheLockAndTemporariesLiveInTheHostsFolders) {
 TEST_F(HostNamesTest, ATraceNamesEveryHostPath) {
     files_.setTrace(FileTrace::open(root_ + "/trace"));
     ASSERT_EQ(files_.writeFile(text(game_) + "\\maps\\" +
-                                   textOfHostPath("k\xE4"
+                                   textOfHostName("k\xE4"
                                                   "fer.map"),
                                "x"),
               0u);

@@ -119,6 +119,15 @@ TEST(HostNames, Utf16NamesComeBackAsTheSystemSpellsThem) {
     EXPECT_EQ(utf16OfText("\x8D"
                           "E8"),
               u"\u008DE8");
+    // Nothing but a letter the code page lacks is escaped; what would stand for a separator or a
+    // letter of the code page stays the characters it is made of.
+    EXPECT_EQ(utf16OfText("\x81"
+                          "00005C"),
+              u"\u008100005C");
+    EXPECT_EQ(hostNameOfText("\x81"
+                             "00002F"),
+              "\xC2\x81"
+              "00002F");
 }
 
 // The game folder as a Czech system's installer recorded it, in that system's code page.

@@ -43,8 +43,12 @@ class PosixHost : public Host {
         if (error) {
             return std::nullopt;
         }
-        // Every name is carried whatever it holds, so that any folder of the host can be named.
-        std::string text = textOfHostPath(absolute.lexically_normal().string());
+        // Every name is carried whatever it holds, so that any folder of the host can be named;
+        // only a backslash in a name would be taken for a separator.
+        std::string text = textOfHostName(absolute.lexically_normal().string());
+        if (text.find('\\') != std::string::npos) {
+            return std::nullopt;
+        }
         std::replace(text.begin(), text.end(), '/', '\\');
         if (text.empty() || text.back() != '\\') {
             text += '\\';
