@@ -25,7 +25,12 @@ std::optional<std::string> readGameFolderRecord(Registry& registry) {
         throw AppError("Failed to get data for '" + valueName + "'");
     }
     data->resize(info->size, '\0');
-    return gameFolderFromRegistryData(std::move(*data));
+    // Cut back as bytes, as the wizard always did, then read in the code page they were written in.
+    auto folder = gameFolderFromRegistryData(std::move(*data));
+    if (!folder) {
+        return std::nullopt;
+    }
+    return registry.textOfAnsiBytes(*folder);
 }
 
 } // namespace obrinex

@@ -14,7 +14,8 @@ namespace obrinex {
 inline constexpr const char* kGameRegistryKey = "Software\\Kelvarion\\Zarvo";
 inline constexpr const char* kGameRegistryValue = "idir";
 
-// The folder text (Windows-1252, ending with a backslash); nothing when the key or the value
+// The folder text (ending with a backslash; the bytes read in the system's code page, so that a
+// letter Windows-1252 lacks is carried as a host name's is); nothing when the key or the value
 // is missing, empty or holds no backslash. Throws AppError with the wizard's text for a value
 // of string or number type ("Invalid data type for 'idir'") and for data that cannot be read.
 std::optional<std::string> readGameFolderRecord(Registry& registry);

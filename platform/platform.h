@@ -244,6 +244,11 @@ class Registry {
     // is missing or the access is refused.
     virtual std::unique_ptr<RegistryKey> openLocalMachineKey(const std::string& path,
                                                              RegistryAccess access) = 0;
+    // The program's text of bytes that a program of this system wrote in the system's ANSI code
+    // page, such as the game folder that the game's installer recorded as raw bytes (a Czech
+    // system writes "ř" as the byte F8 of its code page 1250). The bytes as they are where that
+    // code page is Windows-1252, the program's own.
+    virtual std::string textOfAnsiBytes(const std::string& bytes) { return bytes; }
 };
 
 enum class BoxKind {

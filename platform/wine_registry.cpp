@@ -1,6 +1,7 @@
 #include "platform/wine_registry.h"
 
 #include "platform/platform.h"
+#include "text/code_pages.h"
 #include "text/cp1252.h"
 
 #include <algorithm>
@@ -587,6 +588,24 @@ std::unique_ptr<RegistryKey> WineFileRegistry::openLocalMachineKey(const std::st
         return nullptr;
     }
     return std::make_unique<WineRegistryKey>(file_, *key);
+}
+
+std::string WineFileRegistry::textOfAnsiBytes(const std::string& bytes) {
+    const WineKey* key = file_->findKey("System\\CurrentControlSet\\Control\\Nls\\CodePage");
+    const WineValue* value = key != nullptr ? key->findValue("ACP") : nullptr;
+    if (value == nullptr || value->type != RegSz) {
+        return bytes;
+    }
+    // The number, as UTF-16LE digits up to the terminating NUL.
+    unsigned codePage = 0;
+    for (std::size_t i = 0; i + 1 < value->data.size() && value->data[i + 1] == '\0'; i += 2) {
+        const char digit = value->data[i];
+        if (digit < '0' || digit > '9' || codePage > 100000) {
+            break;
+        }
+        codePage = codePage * 10 + static_cast<unsigned>(digit - '0');
+    }
+    return textOfCodePage(bytes, codePage).value_or(bytes);
 }
 
 } // namespace obrinex

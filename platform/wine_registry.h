@@ -71,6 +71,10 @@ class WineFileRegistry : public Registry {
   public:
     explicit WineFileRegistry(std::shared_ptr<const WineRegistryFile> file);
     std::unique_ptr<RegistryKey> openLocalMachineKey(const std::string& path, RegistryAccess access) override;
+    // In the code page that the prefix's programs last ran with (Wine records it as "ACP" under
+    // System\CurrentControlSet\Control\Nls\CodePage, from the locale); as they are when the
+    // file names none, or one this program has no table of.
+    std::string textOfAnsiBytes(const std::string& bytes) override;
 
   private:
     std::shared_ptr<const WineRegistryFile> file_;

@@ -134,10 +134,22 @@ struct Escape {
     std::size_t length = 0;
 };
 
+// Only what textOfHostName escapes is an escape: a code point that the code page lacks, or a
+// mark's own. So no escape stands for a separator, a full stop or any other letter of the code
+// page, and a crafted text (a line of a descriptor) cannot spell "/" or ".." past the checks
+// that read the text.
+bool escapedCodePoint(std::uint32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return false;
+    }
+    const auto byte = fromCodePoint(cp);
+    return !byte || static_cast<char>(*byte) == kForeignMark || static_cast<char>(*byte) == kRawByteMark;
+}
+
 std::optional<Escape> escapeAt(std::string_view text, std::size_t i) {
     if (text[i] == kForeignMark) {
         auto cp = hexAt(text, i + 1, 6);
-        if (cp && *cp <= 0x10FFFF && !(*cp >= 0xD800 && *cp <= 0xDFFF)) {
+        if (cp && escapedCodePoint(*cp)) {
             return Escape{false, *cp, 7};
         }
     } else if (text[i] == kRawByteMark) {
@@ -147,6 +159,78 @@ std::optional<Escape> escapeAt(std::string_view text, std::size_t i) {
         }
     }
     return std::nullopt;
+}
+
+// The lower-case letter of a code point outside Windows-1252, by the simple case pairs of the
+// scripts that European names are written in; the code point itself when it has none.
+char32_t lowerCodePoint(char32_t cp) {
+    const auto evenUpper = [cp](char32_t first, char32_t last) {
+        return cp >= first && cp <= last && (cp - first) % 2 == 0;
+    };
+    if (evenUpper(0x0100, 0x012E) || evenUpper(0x0132, 0x0136) || evenUpper(0x0139, 0x0147) ||
+        evenUpper(0x014A, 0x0176) || evenUpper(0x0179, 0x017D) || evenUpper(0x01CD, 0x01DB) ||
+        evenUpper(0x01DE, 0x01EE) || evenUpper(0x01F8, 0x021E) || evenUpper(0x0222, 0x0232) ||
+        evenUpper(0x0460, 0x0480) || evenUpper(0x048A, 0x04BE) || evenUpper(0x04C1, 0x04CD) ||
+        evenUpper(0x04D0, 0x052E) || evenUpper(0x1E00, 0x1E94) || evenUpper(0x1EA0, 0x1EFE)) {
+        return cp + 1;
+    }
+    if (cp == 0x0178) {
+        return 0x00FF;
+    }
+    if (cp == 0x0191) {
+        return 0x0192;
+    }
+    if ((cp >= 0x0391 && cp <= 0x03A9 && cp != 0x03A2) || (cp >= 0x0410 && cp <= 0x042F)) {
+        return cp + 0x20;
+    }
+    if (cp >= 0x0400 && cp <= 0x040F) {
+        return cp + 0x50;
+    }
+    if (cp >= 0x0531 && cp <= 0x0556) {
+        return cp + 0x30;
+    }
+    switch (cp) {
+    case 0x0386:
+        return 0x03AC;
+    case 0x0388:
+    case 0x0389:
+    case 0x038A:
+        return cp + 0x25;
+    case 0x038C:
+        return 0x03CC;
+    case 0x038E:
+    case 0x038F:
+        return cp + 0x3F;
+    default:
+        return cp;
+    }
+}
+
+// The core's text of one code point: its byte of the code page, or an escape. The marks' own
+// characters are escaped too, so that they read back as themselves and not as an escape's start.
+void appendCodePointText(std::string& out, char32_t cp) {
+    auto byte = fromCodePoint(cp);
+    if (byte && static_cast<char>(*byte) != kForeignMark && static_cast<char>(*byte) != kRawByteMark) {
+        out += static_cast<char>(*byte);
+    } else {
+        out += kForeignMark;
+        appendHex(out, cp, 6);
+    }
+}
+
+bool holdsMark(std::string_view text) {
+    return text.find(kForeignMark) != std::string_view::npos ||
+           text.find(kRawByteMark) != std::string_view::npos;
+}
+
+void appendUtf16(std::u16string& out, char32_t cp) {
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (cp >> 10));
+        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(cp);
+    }
 }
 
 } // namespace
@@ -164,15 +248,7 @@ std::string textOfHostName(std::string_view utf8) {
             continue;
         }
         const auto [cp, len] = *decoded;
-        // A mark byte of the host's own (U+0081, U+008D) is escaped too, so that it reads back as
-        // itself and not as the start of an escape.
-        auto byte = fromCodePoint(cp);
-        if (byte && static_cast<char>(*byte) != kForeignMark && static_cast<char>(*byte) != kRawByteMark) {
-            out += static_cast<char>(*byte);
-        } else {
-            out += kForeignMark;
-            appendHex(out, cp, 6);
-        }
+        appendCodePointText(out, cp);
         i += len;
     }
     return out;
@@ -214,6 +290,63 @@ std::string cp1252ToUtf8(std::string_view text) {
             continue;
         }
         appendUtf8(out, toCodePoint(static_cast<unsigned char>(text[i])));
+        ++i;
+    }
+    return out;
+}
+
+std::string shownHostName(std::string_view host) {
+    return cp1252ToUtf8(textOfHostName(host));
+}
+
+std::string textOfUtf16(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        const char32_t unit = utf16[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
+            appendCodePointText(out, 0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            std::string bytes;
+            appendUtf8(bytes, unit);
+            for (char byte : bytes) {
+                out += kRawByteMark;
+                appendHex(out, static_cast<unsigned char>(byte), 2);
+            }
+        } else {
+            appendCodePointText(out, unit);
+        }
+    }
+    return out;
+}
+
+std::u16string utf16OfText(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto escape = escapeAt(text, i);
+        if (escape && !escape->raw) {
+            appendUtf16(out, escape->value);
+            i += escape->length;
+            continue;
+        }
+        // Stray bytes name something on Windows only as the three-byte form of a lone surrogate,
+        // which is how textOfUtf16 carries one.
+        if (escape && i + 9 <= text.size()) {
+            auto second = escapeAt(text, i + 3);
+            auto third = escapeAt(text, i + 6);
+            if (second && third && second->raw && third->raw && escape->value == 0xED &&
+                second->value >= 0xA0 && second->value <= 0xBF && third->value >= 0x80 &&
+                third->value <= 0xBF) {
+                out += static_cast<char16_t>(0xD000 + ((second->value & 0x3F) << 6) + (third->value & 0x3F));
+                i += 9;
+                continue;
+            }
+        }
+        out += static_cast<char16_t>(toCodePoint(static_cast<unsigned char>(text[i])));
         ++i;
     }
     return out;
@@ -278,14 +411,33 @@ char upperCp1252(char c) {
 }
 
 std::string lowerCp1252(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = lowerCp1252(c);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (auto escape = escapeAt(text, i)) {
+            if (escape->raw) {
+                out += kRawByteMark;
+                appendHex(out, escape->value, 2);
+            } else {
+                appendCodePointText(out, lowerCodePoint(escape->value));
+            }
+            i += escape->length;
+            continue;
+        }
+        out += lowerCp1252(text[i]);
+        ++i;
     }
     return out;
 }
 
 int compareNoCase(std::string_view a, std::string_view b) {
+    if (holdsMark(a) || holdsMark(b)) {
+        const std::string x = lowerCp1252(a);
+        const std::string y = lowerCp1252(b);
+        const int order = std::string_view(x).compare(y);
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
     std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
         auto x = static_cast<unsigned char>(lowerCp1252(a[i]));

@@ -28,6 +28,17 @@ std::string hostNameOfText(std::string_view text);
 // control characters of the same value, as Windows does.
 std::string cp1252ToUtf8(std::string_view text);
 
+// A host name (bytes, UTF-8 where the host writes UTF-8) as it is shown: itself, with the bytes
+// that are no UTF-8 as "\xHH"; what cp1252ToUtf8 shows of textOfHostName(name).
+std::string shownHostName(std::string_view host);
+
+// The same for the UTF-16 of Windows' W functions. A lone surrogate (a damaged Windows name) is
+// carried as the stray bytes of its three-byte form, so that it too comes back as it was.
+std::string textOfUtf16(std::u16string_view utf16);
+// UTF-16 of an 8-bit text: escapes undone, every other byte as Windows-1252; an escape that
+// stands for nothing the host could name stays the characters it is made of.
+std::u16string utf16OfText(std::string_view text);
+
 // The 8-bit text of a UTF-8 string; nothing when the string is not valid UTF-8 or holds a
 // character that Windows-1252 lacks.
 std::optional<std::string> utf8ToCp1252(std::string_view utf8);
@@ -38,9 +49,12 @@ std::string cp1252(std::string_view utf8);
 
 char lowerCp1252(char c);
 char upperCp1252(char c);
+// The text with every letter in lower case: the code page's letters, and the letters carried by
+// kForeignMark that have a case (Latin, Greek, Cyrillic), so that "Č" and "č" of two host names
+// match as Windows matches them. Texts that differ only in case have the same lower-case text.
 std::string lowerCp1252(std::string_view text);
 
-// Comparison without regard to case, by the code page's letters; < 0, 0 or > 0.
+// Comparison without regard to case, by the lower-case texts; < 0, 0 or > 0.
 int compareNoCase(std::string_view a, std::string_view b);
 bool equalNoCase(std::string_view a, std::string_view b);
 

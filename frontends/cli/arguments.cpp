@@ -119,7 +119,9 @@ std::string gameFolderArgument(Context& context, const std::optional<std::string
         }
         auto folder = context.host.programFolder(*option);
         if (!folder) {
-            throw UsageError{"the game folder " + *option + " has a name that the program cannot spell"};
+            throw UsageError{
+                "the game folder " + context.host.shownHostPath(*option) +
+                " cannot be used: its full path cannot be made, or a name in it holds a backslash"};
         }
         return *folder;
     }
@@ -130,7 +132,8 @@ std::string gameFolderArgument(Context& context, const std::optional<std::string
     std::vector<std::string> existing;
     std::string named;
     for (const FoundGame& game : found.games) {
-        const std::string shown = game.folder ? *game.folder : cp1252ToUtf8(game.record);
+        const std::string shown =
+            game.folder ? context.host.shownHostPath(*game.folder) : cp1252ToUtf8(game.record);
         named += (named.empty() ? "" : ", ") + shown + (game.exists ? "" : " (missing)");
         if (game.exists) {
             existing.push_back(*game.folder);

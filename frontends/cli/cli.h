@@ -57,13 +57,18 @@ class Host {
     virtual FileSystem& files() = 0;
     // The game folders the game's registry record names on this host.
     virtual FinderResult findGames() = 0;
-    // The program's folder text (Windows-1252, closing separator) for a folder given on the
-    // command line (UTF-8, relative ones from the working folder); nothing when the program's
-    // code page cannot spell it.
+    // The program's folder text (closing separator) for a folder given on the command line (the
+    // host's spelling, UTF-8 on Windows; relative ones from the working folder): every name
+    // carried as the platform layer carries host names, whatever letters it holds. Nothing when
+    // the host cannot make it a full path, or a name in it holds a backslash (a letter of a POSIX
+    // name, and a separator to the program).
     virtual std::optional<std::string> programFolder(const std::string& hostPath) = 0;
-    // A program path (Windows-1252) as the player knows it, UTF-8: the host path on POSIX
-    // hosts, the path itself on Windows.
+    // A program path as the player knows it, UTF-8: the host path on POSIX hosts, the path
+    // itself on Windows; the host's own names, never escapes (bytes that are no UTF-8 aside,
+    // which show as "\xHH").
     virtual std::string shownPath(const std::string& programPath) = 0;
+    // A path as the host gave it (a game folder or a prefix that the finder found), UTF-8.
+    virtual std::string shownHostPath(const std::string& hostPath) = 0;
     // Whether standard error goes to a terminal, where progress can be drawn in place.
     virtual bool errorIsTerminal() = 0;
     // Opens `hostPath` as an archive when it names a file rather than a folder, and from then on

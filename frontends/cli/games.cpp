@@ -13,8 +13,8 @@ struct GamesOptions {
     bool json = false;
 };
 
-Json orNull(const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json(nullptr);
+Json orNull(Context& context, const std::optional<std::string>& hostPath) {
+    return hostPath ? Json(context.host.shownHostPath(*hostPath)) : Json(nullptr);
 }
 
 int runGames(Context& context, const GamesOptions& options) {
@@ -25,9 +25,9 @@ int runGames(Context& context, const GamesOptions& options) {
     if (options.json) {
         Json games = Json::array();
         for (const FoundGame& game : found.games) {
-            games.push_back(Json{{"folder", orNull(game.folder)},
+            games.push_back(Json{{"folder", orNull(context, game.folder)},
                                  {"record", jsonText(game.record)},
-                                 {"prefix", orNull(game.prefix)},
+                                 {"prefix", orNull(context, game.prefix)},
                                  {"exists", game.exists}});
         }
         printJson(context.out, Json{{"games", games}});
@@ -38,11 +38,12 @@ int runGames(Context& context, const GamesOptions& options) {
     }
     for (const FoundGame& game : found.games) {
         const std::string record = cp1252ToUtf8(game.record);
-        context.out << (game.folder ? *game.folder : record + " (its drive has no folder)")
+        context.out << (game.folder ? context.host.shownHostPath(*game.folder)
+                                    : record + " (its drive has no folder)")
                     << (game.exists || !game.folder ? "" : " (missing)") << '\n';
         context.out << "    record " << record;
         if (game.prefix) {
-            context.out << " in the prefix " << *game.prefix;
+            context.out << " in the prefix " << context.host.shownHostPath(*game.prefix);
         }
         context.out << '\n';
     }

@@ -63,12 +63,13 @@ PackageArgument packageArgument(Context& context, const std::string& hostPath,
                                 const std::optional<std::string>& packageFolder, PackageUse use) {
     auto folder = context.host.programFolder(hostPath);
     if (!folder) {
-        throw UsageError{"the package folder " + hostPath + " has a name that the program cannot spell"};
+        throw UsageError{"the package folder " + context.host.shownHostPath(hostPath) +
+                         " cannot be used: its full path cannot be made, or a name in it holds a backslash"};
     }
     context.archive = context.host.openArchive(hostPath, packageFolder, use == PackageUse::Install);
     if (!context.archive && packageFolder) {
-        throw UsageError{"--package-folder chooses a folder inside an archive, and " + hostPath +
-                         " is no archive file"};
+        throw UsageError{"--package-folder chooses a folder inside an archive, and " +
+                         context.host.shownHostPath(hostPath) + " is no archive file"};
     }
     PackageArgument package = readPackageArgument(context, *folder);
     if (use == PackageUse::Install && !package.archiveProblems.empty()) {

@@ -121,14 +121,16 @@ void Driver::runLine(int number, const std::string& utf8Line) {
     if (utf8Line.empty() || utf8Line[0] == '#') {
         return;
     }
-    auto converted = utf8ToCp1252(utf8Line);
-    if (!converted) {
-        throw MalformedLine{"a character the program's code page lacks, or not UTF-8"};
+    // A letter that the code page lacks is carried as the window carries a typed or listed one,
+    // so that host paths and typed folders may hold any letter.
+    const std::string converted = textOfHostName(utf8Line);
+    if (converted.find(kRawByteMark) != std::string::npos) {
+        throw MalformedLine{"not UTF-8"};
     }
     lineNumber_ = number;
-    lineText_ = *converted;
-    auto [command, rest] = splitWord(*converted);
-    const bool hasArgument = converted->size() > command.size();
+    lineText_ = converted;
+    auto [command, rest] = splitWord(converted);
+    const bool hasArgument = converted.size() > command.size();
     auto requireArgument = [&] {
         if (!hasArgument) {
             throw MalformedLine{command + " needs an argument"};
@@ -157,7 +159,7 @@ void Driver::runLine(int number, const std::string& utf8Line) {
         faultCommand(rest);
     } else if (command == "trace") {
         requireArgument();
-        auto trace = FileTrace::open(cp1252ToUtf8(rest));
+        auto trace = FileTrace::open(hostNameOfText(rest));
         if (!trace) {
             throw MalformedLine{"cannot open the trace file " + rest};
         }
@@ -261,7 +263,7 @@ void Driver::driveCommand(const std::string& args) {
         args.size() == letter.size()) {
         throw MalformedLine{"drive needs a letter and a folder"};
     }
-    files_.mapDrive(letter[0], cp1252ToUtf8(folder));
+    files_.mapDrive(letter[0], hostNameOfText(folder));
 }
 
 void Driver::faultCommand(const std::string& args) {
@@ -270,7 +272,7 @@ void Driver::faultCommand(const std::string& args) {
         if (args.size() == kind.size()) {
             throw MalformedLine{"fault write-fails needs a path"};
         }
-        files_.faults().writeFails.push_back(cp1252ToUtf8(rest));
+        files_.faults().writeFails.push_back(hostNameOfText(rest));
     } else if (kind == "disk-full") {
         auto bytes = parseNumber(rest, "fault disk-full");
         if (bytes < 0) {
@@ -749,7 +751,7 @@ Json Driver::propertyValue(const std::string& name, const std::string& property)
 }
 
 void Driver::wineprefix(const std::string& folder) {
-    const std::string prefix = cp1252ToUtf8(folder);
+    const std::string prefix = hostNameOfText(folder);
     registry_.delegateTo(std::make_unique<WinePrefixRegistry>(prefix));
     // The prefix's drives name the folders its registry values point to; a drive the script
     // mapped itself stays as the script said.

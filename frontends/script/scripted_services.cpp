@@ -81,6 +81,10 @@ std::unique_ptr<RegistryKey> ScriptedRegistry::openLocalMachineKey(const std::st
     return std::make_unique<ScriptedKey>(value_, type_, data_);
 }
 
+std::string ScriptedRegistry::textOfAnsiBytes(const std::string& bytes) {
+    return delegate_ ? delegate_->textOfAnsiBytes(bytes) : bytes;
+}
+
 BoxAnswer ScriptedBoxes::show(BoxKind kind, const std::string& title, const std::string& text) {
     const bool yesNo = kind == BoxKind::Warning;
     BoxAnswer answer = yesNo ? BoxAnswer::Yes : BoxAnswer::Ok;

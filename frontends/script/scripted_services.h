@@ -29,6 +29,8 @@ class ScriptedRegistry : public Registry {
     void delegateTo(std::unique_ptr<Registry> registry) { delegate_ = std::move(registry); }
 
     std::unique_ptr<RegistryKey> openLocalMachineKey(const std::string& path, RegistryAccess access) override;
+    // The script's own system is a Windows-1252 one; a Wine prefix has its own code page.
+    std::string textOfAnsiBytes(const std::string& bytes) override;
 
   private:
     KeyState key_ = KeyState::Absent;

@@ -673,7 +673,7 @@ void FormWindow::command(Widget& widget, UINT code) {
     case ControlKind::Edit:
         if (code == EN_CHANGE) {
             auto& edit = static_cast<Edit&>(control);
-            std::string text = fromWideLossy(windowText(widget.hwnd));
+            std::string text = fromWide(windowText(widget.hwnd));
             act(&control, [&edit, text] {
                 edit.setText(text);
                 if (edit.onChange) {
@@ -695,7 +695,7 @@ void FormWindow::command(Widget& widget, UINT code) {
                 });
             }
         } else if (code == CBN_EDITCHANGE) {
-            std::string text = fromWideLossy(windowText(widget.hwnd));
+            std::string text = fromWide(windowText(widget.hwnd));
             act(&control, [&combo, text] {
                 combo.setItemIndex(-1);
                 combo.setText(text);

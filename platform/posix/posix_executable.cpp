@@ -12,7 +12,7 @@ std::string posixExecutablePath() {
     if (got <= 0) {
         return "";
     }
-    return utf8ToCp1252(std::string(buffer, static_cast<std::size_t>(got))).value_or("");
+    return textOfHostName(std::string(buffer, static_cast<std::size_t>(got)));
 }
 
 } // namespace obrinex

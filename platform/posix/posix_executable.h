@@ -1,11 +1,11 @@
-// The running executable's full path on a POSIX host, in the program's code page.
+// The running executable's full path on a POSIX host, as a text of the program.
 #pragma once
 
 #include <string>
 
 namespace obrinex {
 
-// The path of /proc/self/exe; "" when it cannot be read or has no Windows-1252 spelling.
+// The path of /proc/self/exe (textOfHostName); "" when it cannot be read.
 std::string posixExecutablePath();
 
 } // namespace obrinex

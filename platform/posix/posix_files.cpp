@@ -61,24 +61,32 @@ std::string normalizeHost(const std::string& path) {
     return out;
 }
 
-// The entry of `folder` whose name equals `name` without regard to case; the smallest such
-// name when several differ only in case.
+// The entry of `folder` whose name is `name` (a text of the core) without regard to case; the
+// smallest such name when several differ only in case. A name that is no UTF-8 is also tried as
+// Windows-1252 bytes, as a package unpacked from an old archive names its files, so that the
+// descriptor's "Stra\xDFe.map" finds such a file as it finds "Straße.map".
 std::optional<std::string> findNoCase(const std::string& folder, const std::string& name) {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr) {
         return std::nullopt;
     }
-    auto wanted = utf8ToCp1252(name);
+    const std::string wanted = lowerCp1252(name);
     std::optional<std::string> found;
+    std::optional<std::string> foundAsBytes;
     while (dirent* entry = ::readdir(dir)) {
-        std::string candidate = entry->d_name;
-        auto converted = utf8ToCp1252(candidate);
-        if (wanted && converted && equalNoCase(*converted, *wanted) && (!found || candidate < *found)) {
-            found = candidate;
+        const std::string candidate = entry->d_name;
+        const std::string text = textOfHostName(candidate);
+        if (lowerCp1252(text) == wanted) {
+            if (!found || candidate < *found) {
+                found = candidate;
+            }
+        } else if (text.find(kRawByteMark) != std::string::npos && lowerCp1252(candidate) == wanted &&
+                   (!foundAsBytes || candidate < *foundAsBytes)) {
+            foundAsBytes = candidate;
         }
     }
     ::closedir(dir);
-    return found;
+    return found ? found : foundAsBytes;
 }
 
 } // namespace
@@ -115,11 +123,10 @@ void PosixFileSystem::mapDrive(char letter, const std::string& hostFolder) {
 }
 
 std::optional<std::string> PosixFileSystem::hostPath(const std::string& path) const {
-    const std::string utf8 = cp1252ToUtf8(path);
     std::string current;
-    std::string rest = utf8;
-    if (utf8.size() >= 2 && std::isalpha(static_cast<unsigned char>(utf8[0])) && utf8[1] == ':') {
-        auto drive = drives_.find(static_cast<char>(std::tolower(static_cast<unsigned char>(utf8[0]))));
+    std::string_view rest = path;
+    if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
+        auto drive = drives_.find(static_cast<char>(std::tolower(static_cast<unsigned char>(path[0]))));
         if (drive == drives_.end()) {
             return std::nullopt;
         }
@@ -127,31 +134,35 @@ std::optional<std::string> PosixFileSystem::hostPath(const std::string& path) co
         while (current.size() > 1 && current.back() == '/') {
             current.pop_back();
         }
-        rest = utf8.substr(2);
-    } else if (!utf8.empty() && isSeparator(utf8[0])) {
+        rest.remove_prefix(2);
+    } else if (!path.empty() && isSeparator(path[0])) {
         current.assign(1, '/');
     }
+    // The path is split as the program's text, so that no escape is ever taken for a separator;
+    // each name then becomes the host's own bytes.
     std::size_t pos = 0;
     while (pos <= rest.size()) {
         auto end = rest.find_first_of("\\/", pos);
-        std::string part = rest.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        const std::string_view part =
+            rest.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         if (!part.empty()) {
+            const std::string name = hostNameOfText(part);
             std::string prefix = current.empty() ? "" : (current.back() == '/' ? current : current + "/");
-            std::string exact = prefix + part;
+            std::string exact = prefix + name;
             struct stat info {};
-            if (part != "." && part != ".." && !statPath(exact, info)) {
-                if (auto match = findNoCase(current, part)) {
+            if (name != "." && name != ".." && !statPath(exact, info)) {
+                if (auto match = findNoCase(current, std::string(part))) {
                     exact = prefix + *match;
                 }
             }
             current = exact;
         }
-        if (end == std::string::npos) {
+        if (end == std::string_view::npos) {
             break;
         }
         pos = end + 1;
     }
-    if (endsWithSeparator(utf8) && !current.empty() && current.back() != '/') {
+    if (endsWithSeparator(path) && !current.empty() && current.back() != '/') {
         current += '/';
     }
     return current;
@@ -188,11 +199,11 @@ std::vector<std::string> PosixFileSystem::list(const std::string& folder, EntryK
         if (!statPath(*host + "/" + name, info)) {
             continue;
         }
-        bool wanted = kind == EntryKind::File ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode);
-        // A name the program's code page cannot spell could not be opened again.
-        auto converted = utf8ToCp1252(name);
-        if (wanted && converted) {
-            names.push_back(*converted);
+        // A backslash, an ordinary letter of a POSIX name, is a separator to the program, which
+        // could not open such a name again.
+        if ((kind == EntryKind::File ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode)) &&
+            name.find('\\') == std::string::npos) {
+            names.push_back(textOfHostName(name));
         }
     }
     ::closedir(dir);
@@ -301,9 +312,10 @@ std::uint32_t PosixFileSystem::readFile(const std::string& path, std::string& co
 }
 
 bool PosixFileSystem::writeRefused(const std::string& host) const {
-    auto target = normalizeHost(host);
-    return std::any_of(faults_.writeFails.begin(), faults_.writeFails.end(),
-                       [&](const std::string& fault) { return equalNoCase(normalizeHost(fault), target); });
+    const std::string target = lowerCp1252(textOfHostName(normalizeHost(host)));
+    return std::any_of(faults_.writeFails.begin(), faults_.writeFails.end(), [&](const std::string& fault) {
+        return lowerCp1252(textOfHostName(normalizeHost(fault))) == target;
+    });
 }
 
 std::uint32_t PosixFileSystem::createDirectory(const std::string& path) {

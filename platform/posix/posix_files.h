@@ -1,6 +1,7 @@
 // The file system on a POSIX host, reached through the program's Windows-style paths: "\"
 // and "/" both separate, a drive letter maps to a host folder, and a name that does not
-// exist with its exact letter case is matched without regard to case, as Wine does.
+// exist with its exact letter case is matched without regard to case, as Wine does. Host names
+// are carried in the program's texts as textOfHostName gives them, whatever bytes they hold.
 #pragma once
 
 #include "platform/fingerprint.h"
@@ -37,7 +38,7 @@ class PosixFileSystem : public FileSystem {
     // Test seam: from now on every change to the disk is recorded in `trace` (none: no more).
     void setTrace(std::unique_ptr<FileTrace> trace) { trace_ = std::move(trace); }
 
-    // The host path (UTF-8) that a program path names; nothing on an unmapped drive.
+    // The host path (the host's bytes) that a program path names; nothing on an unmapped drive.
     std::optional<std::string> hostPath(const std::string& path) const;
 
     bool fileExists(const std::string& path) override;

@@ -8,7 +8,7 @@
 namespace obrinex {
 
 void PosixShell::open(const std::string& target) {
-    const std::string argument = cp1252ToUtf8(target);
+    const std::string argument = hostNameOfText(target);
     pid_t child = ::fork();
     if (child < 0) {
         return;

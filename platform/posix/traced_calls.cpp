@@ -10,9 +10,34 @@ namespace obrinex {
 
 namespace {
 
+// The length of the valid UTF-8 sequence at `at`, 0 when the bytes there are none.
+std::size_t utf8Length(const std::string& text, std::size_t at) {
+    const auto b0 = static_cast<unsigned char>(text[at]);
+    std::size_t length = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 && b0 <= 0xDF ? 2 : 0;
+    if (b0 >= 0xF5 || length == 0 || at + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    const auto b1 = static_cast<unsigned char>(text[at + 1]);
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 >= 0xA0) || (b0 == 0xF0 && b1 < 0x90) ||
+        (b0 == 0xF4 && b1 >= 0x90)) {
+        return 0;
+    }
+    return length;
+}
+
+// A host path as a JSON string. A byte that is no UTF-8 is written as the lone surrogate U+DC00
+// plus its value, as Python's "surrogateescape" reads file names, so that a reader gets the
+// host's bytes back (os.fsencode).
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -21,8 +46,15 @@ std::string jsonString(const std::string& text) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
             out += escaped;
-        } else {
+        } else if (byte < 0x80) {
             out += c;
+        } else if (const std::size_t length = utf8Length(text, i); length > 0) {
+            out.append(text, i, length);
+            i += length - 1;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\udc%02x", byte);
+            out += escaped;
         }
     }
     return out + "\"";

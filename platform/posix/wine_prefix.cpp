@@ -30,9 +30,10 @@ std::optional<std::string> readWholeFile(const fs::path& path) {
 
 WinePrefixRegistry::WinePrefixRegistry(std::string prefixDir) : prefixDir_(std::move(prefixDir)) {}
 
-std::unique_ptr<RegistryKey> WinePrefixRegistry::openLocalMachineKey(const std::string& path,
-                                                                     RegistryAccess access) {
-    const auto text = readWholeFile(fs::path(prefixDir_) / "system.reg");
+namespace {
+
+std::unique_ptr<WineFileRegistry> readRegistry(const std::string& prefixDir) {
+    const auto text = readWholeFile(fs::path(prefixDir) / "system.reg");
     if (!text) {
         return nullptr;
     }
@@ -40,8 +41,20 @@ std::unique_ptr<RegistryKey> WinePrefixRegistry::openLocalMachineKey(const std::
     if (!parsed) {
         return nullptr;
     }
-    WineFileRegistry registry(std::make_shared<const WineRegistryFile>(std::move(*parsed)));
-    return registry.openLocalMachineKey(path, access);
+    return std::make_unique<WineFileRegistry>(std::make_shared<const WineRegistryFile>(std::move(*parsed)));
+}
+
+} // namespace
+
+std::unique_ptr<RegistryKey> WinePrefixRegistry::openLocalMachineKey(const std::string& path,
+                                                                     RegistryAccess access) {
+    auto registry = readRegistry(prefixDir_);
+    return registry ? registry->openLocalMachineKey(path, access) : nullptr;
+}
+
+std::string WinePrefixRegistry::textOfAnsiBytes(const std::string& bytes) {
+    auto registry = readRegistry(prefixDir_);
+    return registry ? registry->textOfAnsiBytes(bytes) : bytes;
 }
 
 std::map<char, std::string> readDosDevices(const std::string& prefixDir) {

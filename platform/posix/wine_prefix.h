@@ -20,6 +20,8 @@ class WinePrefixRegistry : public Registry {
     // prefix "Software\X" is read from "Software\Wow6432Node\X". Every access is granted, as Wine
     // grants it to the prefix's owner.
     std::unique_ptr<RegistryKey> openLocalMachineKey(const std::string& path, RegistryAccess access) override;
+    // In the code page the prefix's system.reg records (WineFileRegistry).
+    std::string textOfAnsiBytes(const std::string& bytes) override;
 
   private:
     std::string prefixDir_;

@@ -19,21 +19,7 @@ std::string win32ExecutablePath() {
         }
         path.resize(path.size() * 2);
     }
-    if (auto converted = fromWide(path)) {
-        return *converted;
-    }
-    DWORD size = ::GetShortPathNameW(path.c_str(), nullptr, 0);
-    if (size > 0) {
-        std::wstring shortPath(size, L'\0');
-        DWORD got = ::GetShortPathNameW(path.c_str(), shortPath.data(), size);
-        if (got > 0 && got < size) {
-            shortPath.resize(got);
-            if (auto converted = fromWide(shortPath)) {
-                return *converted;
-            }
-        }
-    }
-    return fromWideLossy(path);
+    return fromWide(path);
 }
 
 } // namespace obrinex

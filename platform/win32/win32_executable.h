@@ -1,12 +1,12 @@
-// The running executable's full path, as the program's Windows-1252 text.
+// The running executable's full path, as the program's text.
 #pragma once
 
 #include <string>
 
 namespace obrinex {
 
-// A character Windows-1252 lacks is avoided through the file's short name when the volume
-// keeps short names; otherwise it becomes '?'.
+// Letters that Windows-1252 lacks are carried as every name of the file system is (win32_text.h),
+// so that the package folder is found whatever its name.
 std::string win32ExecutablePath();
 
 } // namespace obrinex

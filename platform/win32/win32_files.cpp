@@ -211,9 +211,7 @@ std::vector<std::string> Win32FileSystem::list(const std::string& folder, EntryK
             isFolder != (kind == EntryKind::Directory)) {
             continue;
         }
-        if (auto converted = fromWide(name)) {
-            names.push_back(std::move(*converted));
-        }
+        names.push_back(fromWide(name));
     } while (::FindNextFileW(find.get(), &entry));
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         int order = compareNoCase(a, b);

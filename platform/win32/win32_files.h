@@ -1,4 +1,4 @@
-// The file system through the Win32 W functions. Paths are the program's Windows-1252 texts;
+// The file system through the Win32 W functions. Paths are the program's texts (win32_text.h);
 // copies and writes go to a temporary file beside the target that then replaces it, and a
 // folder's entries are made durable by flushing the folder (see flushFolder).
 #pragma once
@@ -16,8 +16,8 @@ class Win32FileSystem : public FileSystem {
   public:
     bool fileExists(const std::string& path) override;
     bool directoryExists(const std::string& path) override;
-    // Hidden and system entries are left out, and so are names Windows-1252 cannot spell,
-    // since the program could not open them again.
+    // Hidden and system entries are left out; every other name is listed, whatever letters it
+    // holds (win32_text.h carries them).
     std::vector<std::string> listFiles(const std::string& folder) override;
     std::vector<std::string> listDirectories(const std::string& folder) override;
     std::vector<char> driveLetters() override;

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_registry.h"
 
 #include "platform/win32/win32_text.h"
+#include "text/code_pages.h"
 
 #include <windows.h>
 
@@ -51,6 +52,19 @@ class Win32RegistryKey : public RegistryKey {
 };
 
 } // namespace
+
+std::string Win32Registry::textOfAnsiBytes(const std::string& bytes) {
+    if (::GetACP() == kWindows1252 || bytes.empty()) {
+        return bytes;
+    }
+    const int length = static_cast<int>(bytes.size());
+    const int size = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    if (size > 0) {
+        ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, wide.data(), size);
+    }
+    return fromWide(wide);
+}
 
 std::unique_ptr<RegistryKey> Win32Registry::openLocalMachineKey(const std::string& path,
                                                                 RegistryAccess access) {

@@ -12,6 +12,8 @@ namespace obrinex {
 class Win32Registry : public Registry {
   public:
     std::unique_ptr<RegistryKey> openLocalMachineKey(const std::string& path, RegistryAccess access) override;
+    // In the system's ANSI code page, whatever it is (the system converts).
+    std::string textOfAnsiBytes(const std::string& bytes) override;
 };
 
 } // namespace obrinex

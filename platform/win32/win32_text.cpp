@@ -1,41 +1,16 @@
 #include "platform/win32/win32_text.h"
 
+#include "text/cp1252.h"
+
 #include <windows.h>
 
 namespace obrinex {
 
-namespace {
-
-constexpr UINT kCodePage = 1252;
-
-std::string narrow(const std::wstring& text, BOOL* usedDefault) {
-    if (text.empty()) {
-        return {};
-    }
-    int length = static_cast<int>(text.size());
-    int size = ::WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0,
-                                     nullptr, usedDefault);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    if (size > 0) {
-        ::WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), length, out.data(), size, nullptr,
-                              usedDefault);
-    }
-    return out;
-}
-
-} // namespace
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "the W functions take UTF-16");
 
 std::wstring toWide(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    int length = static_cast<int>(text.size());
-    int size = ::MultiByteToWideChar(kCodePage, 0, text.data(), length, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    if (size > 0) {
-        ::MultiByteToWideChar(kCodePage, 0, text.data(), length, out.data(), size);
-    }
-    return out;
+    const std::u16string utf16 = utf16OfText(text);
+    return std::wstring(utf16.begin(), utf16.end());
 }
 
 std::optional<std::wstring> toWidePath(const std::string& path) {
@@ -45,19 +20,23 @@ std::optional<std::wstring> toWidePath(const std::string& path) {
     return toWide(path);
 }
 
-std::optional<std::string> fromWide(const std::wstring& text) {
-    BOOL usedDefault = FALSE;
-    std::string out = narrow(text, &usedDefault);
-    // The round trip also catches what the default-character flag may miss, such as a lone
-    // surrogate of a damaged file name.
-    if (usedDefault || toWide(out) != text) {
-        return std::nullopt;
-    }
-    return out;
+std::string fromWide(const std::wstring& text) {
+    return textOfUtf16(std::u16string(text.begin(), text.end()));
 }
 
 std::string fromWideLossy(const std::wstring& text) {
-    return narrow(text, nullptr);
+    if (text.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(text.size());
+    const int size =
+        ::WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    if (size > 0) {
+        ::WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, text.data(), length, out.data(), size, nullptr,
+                              nullptr);
+    }
+    return out;
 }
 
 } // namespace obrinex

@@ -49,11 +49,17 @@ with tempfile.TemporaryDirectory() as root:
     for args, home_for in (
             (["frobnicate"], home), ([], home), (["cars", "--lang", "latin"], home), (["cars", "extra"], home),
             (["cars", "--json", "--frobnicate"], home), (["inspect"], home), (["inspect", pkg, pkg], home),
-            (["inspect", os.path.join(root, "\u043f\u0430\u043a\u0435\u0442")], home), (["log", "--game"], home),
+            (["log", "--game"], home),
             (["log", "--game", "", "--json"], home), (["log", "--json"], empty_home), (["games", "x"], home)):
         rc, out, err = run(args, home_for, cwd)
         check(f"status 2 for {args}", rc == 2 and out == "" and len(err.strip().splitlines()) == 1,
               f"exit {rc}, stdout {out[:60]!r}, stderr {err!r}")
+
+    # A folder named in letters that Windows-1252 lacks is a folder like any other: one that is
+    # missing holds no setup.ini.
+    rc, out, err = run(["inspect", os.path.join(root, "\u043f\u0430\u043a\u0435\u0442")], home, cwd)
+    check("a missing folder named in Cyrillic holds no setup.ini",
+          rc == 1 and "The package folder holds no setup.ini." in out and err == "", f"exit {rc}: {out!r} {err!r}")
 
     for command in ("cars", "inspect", "games", "log"):
         rc, out, _ = run([command, "--help"], home, cwd)

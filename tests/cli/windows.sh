@@ -98,6 +98,48 @@ elif [[ -f $exe ]] && new_prefix; then
         fail "obrinex.exe restore --all" "${out:0:300}"
     fi
 
+    # A Czech player's folders, which Windows-1252 cannot spell: the package "Tatra 603 -
+    # červená" and the game folder C:\Hry\Zarvo-ř\, with a colour and a variant named beyond
+    # ASCII, all given on the wide command line and shown as they are.
+    czech_package="$tmp/Tatra 603 - červená"
+    cp -r "$repo/examples/package" "$czech_package"
+    mv "$czech_package/color/roadster_body_red.bmp" "$czech_package/color/Grün.bmp"
+    mv "$czech_package/cars/roadster_lowered.4ds" "$czech_package/cars/Škoda-ř.4ds"
+    czech_game=$WINEPREFIX/drive_c/Hry/Zarvo-ř
+    mkdir -p "$czech_game"
+    cp -r "$repo/examples/game/." "$czech_game/"
+    czech_folder="Z:${czech_package//\//\\}"
+    out=$(run_wine "$exe" inspect "$czech_folder" 2>>"$log" | tr -d '\r')
+    if grep -qx 'Colours: Grün.bmp' <<<"$out" && grep -qx 'Variants: Škoda-ř.4ds' <<<"$out" &&
+        grep -q 'The package can be installed.' <<<"$out"; then
+        pass "obrinex.exe inspect of \"Tatra 603 - červená\": its names as they are"
+    else
+        fail "obrinex.exe inspect of \"Tatra 603 - červená\"" "$out"
+    fi
+    out=$(run_wine "$exe" install "$czech_folder" --game 'C:\Hry\Zarvo-ř\' --car 5 --colour Grün.bmp \
+        --variant 'ŠKODA-Ř.4DS' 2>>"$log" | tr -d '\r')
+    if grep -qx 'done    copy   package/cars/Škoda-ř.4ds -> models/fordtco04.4ds (replaces)' <<<"$out" &&
+        grep -qx 'done    copy   package/color/Grün.bmp -> maps/roadster_body.bmp (replaces)' <<<"$out" &&
+        cmp -s "$czech_package/cars/Škoda-ř.4ds" "$czech_game/models/fordtco04.4ds" &&
+        cmp -s "$czech_package/color/Grün.bmp" "$czech_game/maps/roadster_body.bmp"; then
+        pass "obrinex.exe install from \"Tatra 603 - červená\" into C:\\Hry\\Zarvo-ř\\, colour and variant by name"
+    else
+        fail "obrinex.exe install into C:\\Hry\\Zarvo-ř\\" "${out:0:600}"
+    fi
+    out=$(run_wine "$exe" install "$czech_folder" --game 'C:\Hry\Nová-ř' --car 5 --json 2>&1 | tr -d '\r')
+    if grep -q 'the game folder C:\\\\Hry\\\\Nová-ř\\\\ does not exist' <<<"$out" &&
+        grep -q 'the game folder C:\\Hry\\Nová-ř\\ does not exist' <<<"$out"; then
+        pass "obrinex.exe names a missing game folder as it is, in JSON and on standard error"
+    else
+        fail "obrinex.exe install into a missing C:\\Hry\\Nová-ř\\" "${out:0:400}"
+    fi
+    out=$(run_wine "$exe" restore --game 'C:\Hry\Zarvo-ř' --all 2>>"$log" | tr -d '\r')
+    if diff -r -x carchanger "$repo/examples/game" "$czech_game" >>"$log" 2>&1; then
+        pass "obrinex.exe restore --all in C:\\Hry\\Zarvo-ř\\: the game folder as it was"
+    else
+        fail "obrinex.exe restore --all in C:\\Hry\\Zarvo-ř\\" "${out:0:300}"
+    fi
+
     if [[ -x $native ]]; then
         out=$(HOME=$tmp/home "$native" games --json 2>>"$log")
         if [[ $(game_field folder <<<"$out") == "$(realpath "$WINEPREFIX")/drive_c/Games/Zarvo/" ]]; then

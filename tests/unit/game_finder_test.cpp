@@ -1,5 +1,6 @@
 #include "games/game_finder.h"
 #include "platform/posix/posix_host_view.h"
+#include "text/cp1252.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,36 @@ TEST_F(GameFinderTest, SkipsDamagedHugeAndForeignRegistriesWithAWarning) {
         "skipped the game's record in " + home_ + "/Games/string/system.reg: Invalid data type for 'idir'",
     };
     EXPECT_EQ(result.warnings, expected);
+}
+
+// A Czech player's home: Wine in "/home/jiří", a Steam library below it, and a game folder
+// that the installer recorded in the code page 1250 of the prefix's locale.
+TEST_F(GameFinderTest, FoldersWithLettersTheCodePageLacksAreFoundAsTheHostSpellsThem) {
+    home_ = root_ + "/home/ji\xC5\x99\xC3\xAD";
+    fs::create_directories(home_);
+    // "C:\HRY\ZARVO-Ř\" in 1250 bytes (Ř is D8); the folder on the disk is in small letters.
+    write(home_ + "/.wine/system.reg",
+          "WINE REGISTRY Version 2\n\n[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\Codepage] 1\n"
+          "\"ACP\"=\"1250\"\n\n[Software\\\\Kelvarion\\\\Zarvo] 1\n"
+          "\"idir\"=hex:43,3a,5c,48,52,59,5c,5a,41,52,56,4f,2d,d8,5c,00\n");
+    fs::create_directories(home_ + "/.wine/drive_c/Hry/Zarvo-\xC5\x99");
+    fs::create_directories(home_ + "/.wine/dosdevices");
+    fs::create_directory_symlink("../drive_c", home_ + "/.wine/dosdevices/c:");
+    const std::string library = home_ + "/Hry/Steam Knihovna";
+    write(home_ + "/.local/share/Steam/steamapps/libraryfolders.vdf",
+          "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + library + "\"\n\t}\n}\n");
+    prefix(library + "/steamapps/compatdata/4711/pfx", "C:\\Games\\Zarvo\\");
+    fs::create_directories(library + "/steamapps/compatdata/4711/pfx/drive_c/Games/Zarvo");
+
+    FinderResult result = find();
+
+    EXPECT_EQ(rows(result), (std::vector<Row>{
+                                {home_ + "/.wine", textOfHostName("C:\\HRY\\ZARVO-\xC5\x98\\"),
+                                 home_ + "/.wine/drive_c/Hry/Zarvo-\xC5\x99/", true},
+                                {library + "/steamapps/compatdata/4711/pfx", "C:\\Games\\Zarvo\\",
+                                 library + "/steamapps/compatdata/4711/pfx/drive_c/Games/Zarvo/", true},
+                            }));
+    EXPECT_EQ(result.warnings, std::vector<std::string>{});
 }
 
 TEST_F(GameFinderTest, NoHomeAndNothingFound) {

@@ -1,8 +1,10 @@
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_shell.h"
+#include "text/cp1252.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -231,6 +233,169 @@ TEST_F(PosixFilesTest, PlacesABatchOfFilesEachWithItsOwnResult) {
                                 files_.fingerprintFile(game + "models\\a"), std::nullopt,
                                 files_.fingerprintFile(models + "c")}));
     EXPECT_TRUE(fingerprints[0] && fingerprints[2] && *fingerprints[0] != *fingerprints[2]);
+}
+
+// Host names that the program's code page cannot spell: the folders of a Czech player, and a
+// file that an old unpacker named in raw Windows-1252 bytes.
+class HostNamesTest : public PosixFilesTest {
+  protected:
+    void SetUp() override {
+        PosixFilesTest::SetUp();
+        home_ = root_ + "/home/ji\xC5\x99\xC3\xAD"; // jiří
+        package_ = home_ + "/Hry/mods/Tatra 603 - \xC4\x8D"
+                           "erven\xC3\xA1"; // červená
+        fs::create_directories(package_ + "/maps");
+        write(package_.substr(root_.size() + 1) + "/maps/Stra\xC3\x9F"
+                                                  "e.map",
+              "map");
+        write(package_.substr(root_.size() + 1) + "/maps/\xC5\x99"
+                                                  "ada.map",
+              "row"); // řada
+        write(package_.substr(root_.size() + 1) + "/maps/raw\xE8.map", "raw");
+        game_ = home_ + "/Hry/Zarvo-\xC5\x99"; // Zarvo-ř
+        fs::create_directories(game_ + "/maps");
+        files_.mapDrive('Z', "/");
+    }
+    // The program's text of a host path, as the command line makes it.
+    static std::string text(const std::string& host) {
+        std::string text = "Z:" + textOfHostName(host);
+        std::replace(text.begin(), text.end(), '/', '\\');
+        return text;
+    }
+
+    std::string home_, package_, game_;
+};
+
+TEST_F(HostNamesTest, EveryNameIsListedAndOpensAgainAsTheHostSpellsIt) {
+    const std::string maps = text(package_) + "\\maps\\";
+    const auto names = files_.listFiles(maps);
+    ASSERT_EQ(names.size(), 3u);
+    // Each listed name, joined to its folder as the wizard joins them, names the same file.
+    std::vector<std::string> shown;
+    for (const std::string& name : names) {
+        std::string content;
+        EXPECT_EQ(files_.readFile(maps + name, content), 0u) << cp1252ToUtf8(name);
+        EXPECT_EQ(files_.hostPath(maps + name), package_ + "/maps/" + hostNameOfText(name));
+        shown.push_back(cp1252ToUtf8(name));
+    }
+    // Sorted without regard to case; a stray byte shows as itself, escaped.
+    EXPECT_EQ(shown, (std::vector<std::string>{"raw\\xE8.map",
+                                               "Stra\xC3\x9F"
+                                               "e.map",
+                                               "\xC5\x99"
+                                               "ada.map"}));
+    EXPECT_EQ(files_.listDirectories(text(home_) + "\\Hry\\mods"),
+              std::vector<std::string>{textOfHostName("Tatra 603 - \xC4\x8D"
+                                                      "erven\xC3\xA1")});
+}
+
+TEST_F(HostNamesTest, NamesMatchInAnotherCaseThroughEveryFolder) {
+    // "TATRA 603 - ČERVENÁ\MAPS\STRAßE.MAP" below "/home/JIŘÍ": each name found without case.
+    const std::string upper = "Z:" + textOfHostName(root_) + "\\HOME\\" +
+                              textOfHostName("JI\xC5\x98\xC3\x8D") + "\\hry\\MODS\\" +
+                              textOfHostName("TATRA 603 - \xC4\x8C"
+                                             "ERVEN\xC3\x81") +
+                              "\\MAPS\\" +
+                              textOfHostName("STRA\xC3\x9F"
+                                             "E.MAP");
+    EXPECT_EQ(files_.hostPath(upper), package_ + "/maps/Stra\xC3\x9F"
+                                                 "e.map");
+    EXPECT_TRUE(files_.fileExists(upper));
+    EXPECT_TRUE(files_.directoryExists(text(game_) + "\\MAPS\\"));
+    // A descriptor names its maps in Windows-1252: "Straße.map" is the byte DF.
+    EXPECT_TRUE(files_.fileExists(text(package_) + "\\maps\\STRA\xDF"
+                                                   "E.MAP"));
+    // The raw bytes of an old unpacker are found by the descriptor's name too, when nothing
+    // is named so in UTF-8.
+    write(package_.substr(root_.size() + 1) + "/maps/K\xE4"
+                                              "fer.map",
+          "raw 1252");
+    EXPECT_EQ(files_.hostPath(text(package_) + "\\maps\\k\xC4"
+                                               "fer.map"),
+              package_ + "/maps/K\xE4"
+                         "fer.map");
+    write(package_.substr(root_.size() + 1) + "/maps/K\xC3\xA4"
+                                              "fer.map",
+          "utf-8");
+    EXPECT_EQ(files_.hostPath(text(package_) + "\\maps\\k\xC4"
+                                               "fer.map"),
+              package_ + "/maps/K\xC3\xA4"
+                         "fer.map");
+}
+
+// A text that is no host name's (a descriptor's line) may hold the marks too; an escape that
+// would stand for a separator or a full stop is none, so no name climbs out of its folder past
+// the checks that read the text.
+TEST_F(HostNamesTest, NoEscapeSpellsASeparatorOrAFullStop) {
+    const std::string mark(1, kForeignMark);
+    for (const std::string& name : {mark + "00002E" + mark + "00002E", mark + "00002F" + "etc",
+                                    mark + "00005C" + "etc", std::string(1, kRawByteMark) + "2F"}) {
+        const auto host = files_.hostPath(text(package_) + "\\maps\\" + name + "\\x");
+        ASSERT_TRUE(host);
+        EXPECT_EQ(host->substr(0, package_.size() + 6), package_ + "/maps/") << *host;
+        EXPECT_EQ(host->find("/..", package_.size()), std::string::npos) << *host;
+        EXPECT_EQ(std::count(host->begin() + static_cast<long>(package_.size()), host->end(), '/'), 3)
+            << *host;
+    }
+    // A backslash is a letter of a POSIX name but a separator to the program: such a name is
+    // not listed, since the program could not open it again.
+    write(package_.substr(root_.size() + 1) + "/maps/a\\b.map", "slash");
+    EXPECT_EQ(files_.listFiles(text(package_) + "\\maps").size(), 3u);
+}
+
+TEST_F(HostNamesTest, CopiesTheLockAndTemporariesLiveInTheHostsFolders) {
+    const std::string game = text(game_) + "\\";
+    const std::string source = text(package_) + "\\maps\\" +
+                               textOfHostName("\xC5\x99"
+                                              "ada.map");
+    ASSERT_FALSE(files_
+                     .copyFile(source, game + "maps\\" +
+                                           textOfHostName("\xC5\x99"
+                                                          "ada.map"))
+                     .failed());
+    EXPECT_EQ(read(game_.substr(root_.size() + 1) + "/maps/\xC5\x99"
+                                                    "ada.map"),
+              "row");
+    // Nothing is left beside it, no temporary of an escaped name elsewhere.
+    EXPECT_EQ(std::distance(fs::directory_iterator(game_ + "/maps"), {}), 1);
+
+    ASSERT_EQ(files_.createDirectory(game + "carchanger"), 0u);
+    ASSERT_EQ(files_.createDirectory(game + "carchanger\\obrinex"), 0u);
+    LockAttempt first = files_.tryLockFile(game + "carchanger\\obrinex\\lock", LockKind::Exclusive, LockFileUse::CreateMissing);
+    ASSERT_TRUE(first.lock);
+    EXPECT_TRUE(fs::is_regular_file(game_ + "/carchanger/obrinex/lock"));
+    // The same lock reached in another case is the same lock.
+    PosixFileSystem other;
+    other.mapDrive('z', "/");
+    const std::string upperGame =
+        "Z:" + textOfHostName(home_) + "\\HRY\\" + textOfHostName("ZARVO-\xC5\x98") + "\\";
+    LockAttempt second = other.tryLockFile(upperGame + "CARCHANGER\\OBRINEX\\LOCK", LockKind::Exclusive, LockFileUse::CreateMissing);
+    EXPECT_TRUE(second.busy());
+    EXPECT_EQ(second.holder, std::to_string(::getpid()));
+
+    write(game_.substr(root_.size() + 1) + "/maps/~obx999999999-1.tmp", "left by a killed run");
+    files_.removeTemporaries(game + "MAPS\\");
+    EXPECT_FALSE(fs::exists(game_ + "/maps/~obx999999999-1.tmp"));
+
+    // The fault seam names the host's path, in any case.
+    files_.faults().writeFails.push_back(home_ + "/Hry/ZARVO-\xC5\x98/maps/x.map");
+    EXPECT_EQ(files_.writeFile(game + "maps\\x.map", "x"), 5u);
+}
+
+// A trace is JSON: a name that is no UTF-8 is written so that a reader gets its bytes back.
+TEST_F(HostNamesTest, ATraceNamesEveryHostPath) {
+    files_.setTrace(FileTrace::open(root_ + "/trace"));
+    ASSERT_EQ(files_.writeFile(text(game_) + "\\maps\\" +
+                                   textOfHostName("k\xE4"
+                                                  "fer.map"),
+                               "x"),
+              0u);
+    files_.setTrace(nullptr);
+    const std::string trace = read("trace");
+    EXPECT_NE(trace.find("\"to\":\"" + game_ + "/maps/k\\udce4fer.map\""), std::string::npos) << trace;
+    EXPECT_EQ(read(game_.substr(root_.size() + 1) + "/maps/k\xE4"
+                                                    "fer.map"),
+              "x");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "text/code_pages.h"
 #include "text/cp1252.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,95 @@ TEST(HostNames, ShownAsThemselvesWithStrayBytesEscaped) {
                            "xyz"),
               "\xC2\x81xyz");
     EXPECT_EQ(utf8ToCp1252("\xC4\x8D"), std::nullopt);
+}
+
+// Windows matches names without regard to case for every script, so two spellings of one
+// foreign letter are one name, and a letter is never one with another letter.
+TEST(HostNames, EscapedLettersMatchInEitherCase) {
+    struct Case {
+        const char* upper;
+        const char* lower;
+    };
+    const Case pairs[] = {
+        {"\xC4\x8C", "\xC4\x8D"},         // Č č (Czech)
+        {"\xC5\x98", "\xC5\x99"},         // Ř ř
+        {"\xC5\xAE", "\xC5\xAF"},         // Ů ů
+        {"\xC4\xBD", "\xC4\xBE"},         // Ľ ľ, in the odd-even run of the Latin letters
+        {"\xC5\x81", "\xC5\x82"},         // Ł ł (Polish)
+        {"\xC5\x90", "\xC5\x91"},         // Ő ő (Hungarian)
+        {"\xC8\x98", "\xC8\x99"},         // Ș ș (Romanian)
+        {"\xD0\x96", "\xD0\xB6"},         // Ж ж
+        {"\xD0\x81", "\xD1\x91"},         // Ё ё
+        {"\xCE\xA9", "\xCF\x89"},         // Ω ω
+        {"\xE1\xBA\xA0", "\xE1\xBA\xA1"}, // Ạ ạ
+    };
+    for (const Case& c : pairs) {
+        const std::string upper = textOfHostName(std::string("Zarvo-") + c.upper + "\\Ma\xC3\x9F");
+        const std::string lower = textOfHostName(std::string("zarvo-") + c.lower + "\\ma\xC3\x9F");
+        ASSERT_NE(upper.find(kForeignMark), std::string::npos) << c.upper; // the letter is escaped
+        EXPECT_TRUE(equalNoCase(upper, lower)) << c.upper;
+        EXPECT_EQ(lowerCp1252(upper), lowerCp1252(lower)) << c.upper;
+        EXPECT_EQ(compareNoCase(upper, lower), 0) << c.upper;
+    }
+    // Neighbours in the code charts are other letters, not other cases.
+    EXPECT_FALSE(equalNoCase(textOfHostName("\xC4\x8D"), textOfHostName("\xC4\x8E"))); // č Ď
+    EXPECT_FALSE(equalNoCase(textOfHostName("\xC4\xB1"), "i"));                        // ı i
+    EXPECT_FALSE(equalNoCase(textOfHostName("a\xE8"), textOfHostName("a\xC8")));       // stray bytes
+    // A foreign capital whose small letter the code page has: "Ƒ" and "ƒ" (0x83).
+    EXPECT_TRUE(equalNoCase(textOfHostName("\xC6\x91"), "\x83"));
+    // The order without case is a total one: the escaped names sort among the others alike
+    // whichever case they are given in.
+    EXPECT_LT(compareNoCase(textOfHostName("\xC4\x8C"), textOfHostName("\xC4\x8F")), 0);
+    EXPECT_GT(compareNoCase(textOfHostName("\xC4\x8F"), textOfHostName("\xC4\x8C")), 0);
+    EXPECT_LT(compareNoCase("Zarvo", textOfHostName("\xC4\x8C")), 0);
+}
+
+// The W functions' names: every one comes back, a lone surrogate of a damaged name included.
+TEST(HostNames, Utf16NamesComeBackAsTheSystemSpellsThem) {
+    const std::u16string names[] = {
+        u"Stra\u00DFe.map",
+        u"Tatra 603 - \u010Derven\u00E1",
+        u"\U0001F697 car",
+        u"\u0081 and \u008D",
+        std::u16string(u"lone ") + static_cast<char16_t>(0xD800) + u" high",
+        std::u16string(u"lone ") + static_cast<char16_t>(0xDC05),
+    };
+    for (const std::u16string& name : names) {
+        EXPECT_EQ(utf16OfText(textOfUtf16(name)), name);
+    }
+    // The same text as the POSIX layer's for the same name.
+    EXPECT_EQ(textOfUtf16(u"Tatra \u010D \U0001F697"), textOfHostName("Tatra \xC4\x8D \xF0\x9F\x9A\x97"));
+    EXPECT_EQ(textOfUtf16(u"Stra\u00DFe"), "Stra\xDF"
+                                           "e");
+    // Texts of the code page keep every byte, the undefined ones too, as Windows converts them;
+    // a stray-byte escape that stands for no name stays the characters it is made of.
+    EXPECT_EQ(utf16OfText("\x80\x81\x8D\x9F"), u"\u20AC\u0081\u008D\u0178");
+    EXPECT_EQ(utf16OfText("\x8D"
+                          "E8"),
+              u"\u008DE8");
+    // Nothing but a letter the code page lacks is escaped; what would stand for a separator or a
+    // letter of the code page stays the characters it is made of.
+    EXPECT_EQ(utf16OfText("\x81"
+                          "00005C"),
+              u"\u008100005C");
+    EXPECT_EQ(hostNameOfText("\x81"
+                             "00002F"),
+              "\xC2\x81"
+              "00002F");
+}
+
+// The game folder as a Czech system's installer recorded it, in that system's code page.
+TEST(CodePages, BytesOfTheSystemsCodePageBecomeTheProgramsText) {
+    const std::string czech = "C:\\Hry\\Zarvo-\xF8\\";
+    const auto text = textOfCodePage(czech, 1250);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(cp1252ToUtf8(*text), "C:\\Hry\\Zarvo-\xC5\x99\\");
+    EXPECT_EQ(hostNameOfText(*text), "C:\\Hry\\Zarvo-\xC5\x99\\");
+    // A letter both code pages have is the program's own byte, not an escape.
+    EXPECT_EQ(textOfCodePage("\xE1\xE9\x8A", 1250), "\xE1\xE9\x8A");
+    EXPECT_EQ(cp1252ToUtf8(*textOfCodePage("\xC6", 1251)), "\xD0\x96"); // Ж
+    EXPECT_EQ(textOfCodePage(czech, 1252), czech);
+    EXPECT_EQ(textOfCodePage(czech, 932), std::nullopt);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
+#include "games/game_record.h"
 #include "platform/posix/wine_prefix.h"
 #include "platform/wine_registry.h"
+#include "text/cp1252.h"
 
 #include <gtest/gtest.h>
 
@@ -485,6 +487,39 @@ TEST(WinePrefixRegistry, NamesInTheProgramsCodePage) {
                                       "E");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->type, RegDword);
+}
+
+// The game's installer recorded its folder in the code page of the locale the prefix ran in;
+// Wine records that code page beside it, so the folder is read as the installer meant it.
+TEST(WinePrefixRegistry, TheRecordIsReadInThePrefixsCodePage) {
+    struct Case {
+        std::string_view what;
+        std::string_view codePageKey; // "" for none
+        std::string folder;           // UTF-8
+    };
+    const Case cases[] = {
+        {"Czech", "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\Codepage] 1\n\"ACP\"=\"1250\"\n",
+         "C:\\Hry\\Zarvo-\xC5\x99\\"},
+        {"western", "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\Codepage] 1\n\"ACP\"=\"1252\"\n",
+         "C:\\Hry\\Zarvo-\xC3\xB8\\"},
+        {"no code page recorded", "", "C:\\Hry\\Zarvo-\xC3\xB8\\"},
+        {"one without a table",
+         "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\Codepage] 1\n\"ACP\"=\"932\"\n",
+         "C:\\Hry\\Zarvo-\xC3\xB8\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir prefix;
+        // "C:\Hry\Zarvo-" and the byte F8 ("ř" in 1250, "ø" in 1252), then "\" and a NUL.
+        writeFile(prefix.path() / "system.reg",
+                  std::string(kHeader) + "#arch=win64\n\n" + std::string(c.codePageKey) +
+                      "\n[Software\\\\Wow6432Node\\\\Kelvarion\\\\Zarvo] 1\n"
+                      "\"idir\"=hex:43,3a,5c,48,72,79,5c,5a,61,72,76,6f,2d,f8,5c,00\n");
+        WinePrefixRegistry registry(prefix.path().string());
+        const auto folder = readGameFolderRecord(registry);
+        ASSERT_TRUE(folder);
+        EXPECT_EQ(cp1252ToUtf8(*folder), c.folder);
+    }
 }
 
 TEST(WinePrefixRegistry, NoKeyWithoutAUsableFile) {

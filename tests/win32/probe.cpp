@@ -57,6 +57,8 @@ void probeRegistry() {
             say("registry size " + std::to_string(info->size));
             auto data = key->readValue("idir", info->size);
             say("registry data " + (data ? hex(*data) : std::string("none")));
+            // As the program reads it: in the system's code page, Windows-1252 under the test's locale.
+            say("registry text " + (data ? printable(registry.textOfAnsiBytes(*data)) : std::string("none")));
             if (info->size > 1) {
                 auto part = key->readValue("idir", info->size - 1);
                 say("registry short-read " + (part ? hex(*part) : std::string("none")));
@@ -135,7 +137,15 @@ void probeFiles(const std::string& folder) {
                   (::GetFileAttributesW(hiddenPath.c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0;
     say("hidden.bin hidden " + yesNo(hidden) + " is-file " + yesNo(files.fileExists(folder + "hidden.bin")));
 
-    sayList("files", files.listFiles(folder));
+    const auto listed = files.listFiles(folder);
+    sayList("files", listed);
+    // Every listed name opens again, whatever letters it holds.
+    std::size_t opened = 0;
+    for (const auto& name : listed) {
+        std::string ignored;
+        opened += files.readFile(folder + name, ignored) == 0 ? 1 : 0;
+    }
+    say("files opened " + std::to_string(opened) + " of " + std::to_string(listed.size()));
     auto withoutSlash = folder.substr(0, folder.size() - 1);
     say("list without-slash same " + yesNo(files.listFiles(withoutSlash) == files.listFiles(folder)));
     sayList("folders", files.listDirectories(folder));
@@ -205,19 +215,19 @@ int main() {
         return 2;
     }
     auto folder = obrinex::fromWide(argv[1]);
-    auto links = argc == 3 ? obrinex::fromWide(argv[2]) : std::nullopt;
+    auto links = argc == 3 ? std::optional<std::string>(obrinex::fromWide(argv[2])) : std::nullopt;
     ::LocalFree(argv);
-    if (!folder || folder->empty()) {
-        std::fprintf(stderr, "obrinex-win32-probe: the folder must be a Windows-1252 path\n");
+    if (folder.empty()) {
+        std::fprintf(stderr, "obrinex-win32-probe: the folder must not be empty\n");
         return 2;
     }
-    if (folder->back() != '\\') {
-        *folder += '\\';
+    if (folder.back() != '\\') {
+        folder += '\\';
     }
     auto executable = obrinex::win32ExecutablePath();
     say("executable " + printable(executable.substr(executable.find_last_of('\\') + 1)));
     probeRegistry();
-    probeFiles(*folder);
+    probeFiles(folder);
     if (links && !links->empty()) {
         if (links->back() != '\\') {
             *links += '\\';

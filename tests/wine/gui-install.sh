@@ -120,14 +120,15 @@ shot() {
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/$name-$dpi.png" 2>>"$log"
 }
 
-# start_run NAME PACKAGE: starts the exe of PACKAGE with a report of its own and waits for the
-# main window; the pointer rests on it, so that the display's keys reach the program.
+# start_run NAME PACKAGE [EXE]: starts the exe of PACKAGE (Obrinex.exe unless told) with a
+# report of its own and waits for the main window; the pointer rests on it, so that the
+# display's keys reach the program.
 start_run() {
     run=$1
-    local package=$2
+    local package=$2 exe=${3:-Obrinex.exe}
     report=$tmp/report-$run-$dpi.txt
     : >"$report"
-    (cd "$package" && OBRINEX_LAYOUT_REPORT=$(winpath "$report") exec "$wine64" "$package/Obrinex.exe") \
+    (cd "$package" && OBRINEX_LAYOUT_REPORT=$(winpath "$report") exec "$wine64" "$package/$exe") \
         >>"$log" 2>&1 &
     program_pid=$!
     win_id=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" 2>>"$log" | head -n 1)
@@ -334,6 +335,91 @@ fehler_run() {
     expect_exit "Enter on the exit button of \"Fehler\""
 }
 
+# The package folder and the game folder of a Czech player, whose names Windows-1252 cannot
+# spell, on a Wine whose code page is the Czech 1250 (from the locale cs_CZ.UTF-8, built into
+# the scratch folder): the game's installer recorded "C:\Hry\Zarvo-ř\" in that code page, and
+# the wizard, started as "Setup.exe" from "Tatra 603 - červená", installs there by keyboard.
+czech_run() {
+    local czech_package="$tmp/Tatra 603 - červená" game=$WINEPREFIX/drive_c/Hry/Zarvo-ř
+    mkdir -p "$tmp/locales"
+    if ! localedef -i cs_CZ -f UTF-8 "$tmp/locales/cs_CZ.UTF-8" >>"$log" 2>&1; then
+        fail "the Czech locale cs_CZ.UTF-8 for Wine (localedef)"
+        return
+    fi
+    cp -r "$repo/examples/package" "$czech_package"
+    cp "$win64_dir/bin/Obrinex.exe" "$czech_package/Setup.exe"
+    mkdir -p "$WINEPREFIX/drive_c/Hry"
+    reset_game
+    local saved_lang=${LANG-} saved_lc_all=${LC_ALL-}
+    timeout "$wine_timeout" "$wineserver" -k >>"$log" 2>&1
+    timeout "$wine_timeout" "$wineserver" -w >>"$log" 2>&1
+    export LOCPATH=$tmp/locales LANG=cs_CZ.UTF-8
+    unset LC_ALL
+    # "ř" is the byte F8 of code page 1250 (in Windows-1252 that byte is "ø").
+    run_wine reg add 'HKLM\Software\Kelvarion\Zarvo' /v idir /t REG_BINARY \
+        /d "$(printf 'C:\\Hry\\Zarvo-\xf8\\' | od -An -v -tx1 | tr -d ' \n')00" /reg:32 /f >>"$log" 2>&1
+    timeout "$wine_timeout" "$wineserver" -w >>"$log" 2>&1
+    if grep -q '^"ACP"="1250"' "$WINEPREFIX/system.reg"; then
+        pass "Wine runs with the Czech code page 1250 (czech)"
+    else
+        fail "Wine runs with the Czech code page 1250 (czech)" "$(grep '"ACP"' "$WINEPREFIX/system.reg")"
+    fi
+    if start_run czech "$czech_package" Setup.exe; then
+        expect_page Sprache
+        key Down Down Down
+        key Up Up
+        wait_for "the arrow keys check english" 1 checked RadioButton2
+        key Tab
+        key Return
+        expect_page Einleitung
+        expect_focus Form1.Button5
+        key space
+        expect_page Waehlen
+        wait_for "the game folder from the registry, read in code page 1250" 'C:\Hry\Zarvo-ř\' field Form1.Edit1
+        shot waehlen-czech
+        press_until shift+Tab Form1.ComboBox1
+        key Down Down
+        wait_for "the arrow keys choose a car" "$catalogue_row" field Form1.ComboBox1
+        # The folder browser lists the folder as it is named and opens it by that name; Escape
+        # then leaves the field as it was.
+        press_until Tab Form1.Button16
+        key space
+        wait_for "the folder browser starts at C:\\" 'C:\' field Form2.Edit1
+        key Down
+        key Return
+        wait_for "the browser opens C:\\Hry, the first folder of C:\\" 'C:\Hry' field Form2.Edit1
+        key Down
+        key Return
+        wait_for "and Zarvo-ř, listed as it is named" 'C:\Hry\Zarvo-ř' field Form2.Edit1
+        shot form2-czech "Search Folder"
+        key Escape
+        wait_for "Escape closes the folder browser" 0 bash -c "xdotool search --onlyvisible --name '^Search Folder\$' | wc -l"
+        press_until Tab Form1.Button8
+        key Return
+        expect_page Advanced
+        press_until shift+Tab Form1.CheckBox1
+        key space
+        press_until Tab Form1.Button18
+        key Return
+        expect_page Fertig
+        key Return
+        expect_exit "Enter on the exit button of \"Fertig\""
+        local ledger=carchanger/obrinex/ledger.txt
+        if LC_ALL=C diff -r -x ledger.txt "$expected_game" "$game" >"$tmp/diff" 2>&1 &&
+            LC_ALL=C diff <(sed 's/^#time \([0-9]*\) .*/#time \1/' "$expected_game/$ledger") \
+                <(sed 's/^#time \([0-9]*\) .*/#time \1/' "$game/$ledger") >>"$tmp/diff" 2>&1; then
+            pass "C:\\Hry\\Zarvo-ř\\ holds exactly the files and bytes the driver writes (czech)"
+        else
+            fail "C:\\Hry\\Zarvo-ř\\ differs from the driver's game folder (czech)" "$(head -n 8 "$tmp/diff")"
+        fi
+    fi
+    timeout "$wine_timeout" "$wineserver" -k >>"$log" 2>&1
+    timeout "$wine_timeout" "$wineserver" -w >>"$log" 2>&1
+    unset LOCPATH
+    if [[ -n $saved_lang ]]; then export LANG=$saved_lang; else unset LANG; fi
+    if [[ -n $saved_lc_all ]]; then export LC_ALL=$saved_lc_all; fi
+}
+
 # --- set-up ---------------------------------------------------------------------------------
 
 say "== 64-bit build ($win64_dir)"
@@ -415,6 +501,12 @@ for dpi in 96 144; do
     fehler_run
     say "   ($dpi dots per inch: $(seconds_since "$started")s)"
 done
+
+say "== a Czech system: from \"Tatra 603 - červená\\Setup.exe\" into C:\\Hry\\Zarvo-ř\\"
+dpi=96
+started=$(date +%s.%N)
+czech_run
+say "   (the Czech system: $(seconds_since "$started")s)"
 
 say "== every text whole"
 if python3 "$repo/tests/wine/layout-check.py" "$tmp"/report-*.txt --languages deutsch,english,cesky,francais \

@@ -55,10 +55,12 @@ else
     fi
 
     # A scratch folder of names chosen for the listing: letter case, "_" (sorted before the
-    # letters once they are folded to lower case), accented letters of Windows-1252, a name
-    # Windows-1252 cannot spell, and dot names, which Wine shows as hidden.
-    scratch=$tmp/scratch
-    mkdir -p "$scratch/Zdir" "$scratch/adir" "$scratch/.hdir"
+    # letters once they are folded to lower case), accented letters of Windows-1252, names
+    # Windows-1252 cannot spell (listed as the program carries them: the byte 81 and the code
+    # point), and dot names, which Wine shows as hidden. The folder's own name is one that
+    # Windows-1252 cannot spell either, so that every path of the probe carries it.
+    scratch=$tmp/scratch-ř
+    mkdir -p "$scratch/Zdir" "$scratch/adir" "$scratch/.hdir" "$scratch/Řdir"
     for name in B.txt a.TXT _u.txt café.txt Été.txt éa.txt ж.txt .hidden; do
         printf 'x' >"$scratch/$name"
     done
@@ -97,6 +99,7 @@ registry open 1
 registry type 3
 registry size 16
 registry data 433a5c47616d65735c5a6172766f5c00
+registry text C:\Games\Zarvo\\x00
 registry short-read none
 registry missing-value none
 registry all-access 1
@@ -150,35 +153,38 @@ EOF
     hidden_line=$(grep -E '^hidden\.bin ' "$tmp/probe.out")
     hidden_entry=
     if [[ $hidden_line == "hidden.bin hidden 1 is-file 1" ]]; then
-        files_count=7
+        files_count=8
     elif [[ $hidden_line == "hidden.bin hidden 0 is-file 1" ]]; then
         say "note: this volume does not keep the hidden attribute; hidden.bin is listed"
-        files_count=8
+        files_count=9
         hidden_entry=$'\nfiles hidden.bin'
     else
         fail "hidden file" "${hidden_line:-no hidden.bin line}"
-        files_count=7
+        files_count=8
     fi
 
     # The temporary files of the copies and writes must all be gone, so none is listed.
-    expect_lines "listFiles: ordinary, visible, Windows-1252 names, case-blind order" \
+    expect_lines "listFiles: ordinary, visible, every name, case-blind order, each opened again" \
         'files |list ' "files $files_count
 files _u.txt
 files a.TXT
 files B.txt
 files caf\\xe9.txt${hidden_entry}
 files w.bin
+files \\x81000436.txt
 files \\xe9a.txt
 files \\xc9t\\xe9.txt
+files opened $files_count of $files_count
 list without-slash same 1"
 
     expect_lines "listDirectories and the listings of a sub-folder and a missing folder" \
         'folders |sub-files |missing-files ' "$(
             cat <<'EOF'
-folders 3
+folders 4
 folders adir
 folders sub
 folders Zdir
+folders \x81000158dir
 sub-files 2
 sub-files c.bin
 sub-files e.bin

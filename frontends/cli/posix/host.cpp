@@ -52,15 +52,17 @@ class PosixHost : public Host {
         if (error) {
             return std::nullopt;
         }
-        auto text = utf8ToCp1252(absolute.lexically_normal().string());
-        if (!text || text->find('\\') != std::string::npos) {
+        // Every name is carried whatever it holds, so that any folder of the host can be named;
+        // only a backslash in a name would be taken for a separator.
+        std::string text = textOfHostName(absolute.lexically_normal().string());
+        if (text.find('\\') != std::string::npos) {
             return std::nullopt;
         }
-        std::replace(text->begin(), text->end(), '/', '\\');
-        if (text->back() != '\\') {
-            *text += '\\';
+        std::replace(text.begin(), text.end(), '/', '\\');
+        if (text.empty() || text.back() != '\\') {
+            text += '\\';
         }
-        return "Z:" + *text;
+        return "Z:" + text;
     }
 
     std::string shownPath(const std::string& programPath) override {
@@ -73,8 +75,10 @@ class PosixHost : public Host {
             (host->empty() || host->back() != '/')) {
             *host += '/';
         }
-        return *host;
+        return shownHostName(*host);
     }
+
+    std::string shownHostPath(const std::string& hostPath) override { return shownHostName(hostPath); }
 
     bool errorIsTerminal() override { return ::isatty(2) != 0; }
 

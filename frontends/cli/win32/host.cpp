@@ -39,6 +39,11 @@ std::string utf8FromWide(const wchar_t* text) {
     return utf8;
 }
 
+// A program text as the command line's UTF-8, as the player would type it.
+std::string hostOfText(const std::string& text) {
+    return utf8FromWide(toWide(text).c_str());
+}
+
 class Win32Host : public Host {
   public:
     FileSystem& files() override { return files_; }
@@ -49,7 +54,7 @@ class Win32Host : public Host {
             if (auto record = readGameFolderRecord(registry_)) {
                 FoundGame game;
                 game.record = *record;
-                game.folder = cp1252ToUtf8(*record);
+                game.folder = hostOfText(*record);
                 game.exists = files_.directoryExists(*record);
                 result.games.push_back(std::move(game));
             }
@@ -69,17 +74,20 @@ class Win32Host : public Host {
         std::wstring full(size, L'\0');
         const DWORD written = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
         full.resize(written);
-        auto text = fromWide(full);
-        if (!text || text->empty()) {
+        std::string text = fromWide(full);
+        if (text.empty()) {
             return std::nullopt;
         }
-        if (text->back() != '\\' && text->back() != '/') {
-            *text += '\\';
+        if (text.back() != '\\' && text.back() != '/') {
+            text += '\\';
         }
         return text;
     }
 
     std::string shownPath(const std::string& programPath) override { return cp1252ToUtf8(programPath); }
+
+    // The finder's folders are host paths; on Windows those are UTF-8 (hostOfText).
+    std::string shownHostPath(const std::string& hostPath) override { return hostPath; }
 
     bool errorIsTerminal() override {
         DWORD mode = 0;
