@@ -17,6 +17,19 @@ constexpr std::chrono::milliseconds kRetry{50};
 
 } // namespace
 
+std::optional<std::string> linkedRunFolder(FileSystem& files, const std::string& gameDir) {
+    for (const char* folder : kRunFolders) {
+        if (files.entryType(gameDir + folder) == EntryType::Link) {
+            return "Cannot use the folder \"" + gameDir + folder + "\". " + systemErrorMessage(kErrorIsLink);
+        }
+    }
+    if (files.entryType(gameDir + kGameFolderLock) == EntryType::Link) {
+        return "Cannot lock the game folder: \"" + gameDir + kGameFolderLock + "\". " +
+               systemErrorMessage(kErrorIsLink);
+    }
+    return std::nullopt;
+}
+
 GameFolderLock GameFolderLock::take(FileSystem& files, const std::string& gameDir, LockKind kind,
                                     const LockWaiting& waiting, LockFileUse use) {
     GameFolderLock result;
@@ -32,12 +45,9 @@ GameFolderLock GameFolderLock::take(FileSystem& files, const std::string& gameDi
         return result;
     }
     if (kind == LockKind::Exclusive) {
-        for (const char* folder : kRunFolders) {
-            if (files.entryType(gameDir + folder) == EntryType::Link) {
-                result.error_ =
-                    "Cannot use the folder \"" + gameDir + folder + "\". " + systemErrorMessage(kErrorIsLink);
-                return result;
-            }
+        if (auto linked = linkedRunFolder(files, gameDir)) {
+            result.error_ = *linked;
+            return result;
         }
     }
     if (kind == LockKind::Exclusive && use == LockFileUse::CreateMissing) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace obrinex {
@@ -20,6 +21,10 @@ inline constexpr const char* kGameFolderLock = "carchanger\\obrinex\\lock";
 // store, the log's): none of them may be a link, or a run would write wherever it leads.
 inline constexpr const char* kRunFolders[] = {"carchanger", "carchanger\\obrinex",
                                               "carchanger\\obrinex\\store", "carchanger\\cars"};
+
+// The error text that refuses a run when a folder of kRunFolders, or the lock file, is a link
+// below `gameDir`; nothing when none is.
+std::optional<std::string> linkedRunFolder(FileSystem& files, const std::string& gameDir);
 
 struct LockWaiting {
     // How long to wait for another run; zero tries once.

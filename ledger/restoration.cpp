@@ -126,6 +126,14 @@ RestoreOutcome runRestore(FileSystem& files, const RestoreRequest& request) {
         outcome.error = "Cannot find the game folder \"" + game + "\"" + kNothingRestored;
         return outcome;
     }
+    // A run never writes through a link where it keeps its own files, and says so even when it
+    // would have nothing to do.
+    if (!request.dryRun) {
+        if (auto linked = linkedRunFolder(files, game)) {
+            outcome.error = *linked + kNothingRestored;
+            return outcome;
+        }
+    }
     LedgerFolder folder(files, game);
     const bool hasLedger = files.fileExists(folder.indexPath());
     if (!hasLedger && !request.all) {
