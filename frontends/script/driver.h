@@ -53,6 +53,8 @@ class Driver {
     Control& resolveControl(const std::string& qualifiedName, FormId& form);
     // The reason a user could not act on the control now; empty when they could.
     std::string unusableReason(const Control& control, FormId form);
+    // The reason a user could not act on `form` while a modal dialog is open; empty otherwise.
+    std::string modalReason(FormId form);
     bool refusedWhenNotRunning();
     void act(FormId form, Control* focus, const std::function<void()>& handler);
 
