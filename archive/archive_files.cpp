@@ -216,6 +216,10 @@ std::uint32_t ArchiveFileSystem::removeFile(const std::string& path) {
     return inside(path) ? kAccessDenied : inner_.removeFile(path);
 }
 
+std::uint32_t ArchiveFileSystem::removeUnflushed(const std::string& path) {
+    return inside(path) ? kAccessDenied : inner_.removeUnflushed(path);
+}
+
 std::optional<std::string> ArchiveFileSystem::fingerprintFile(const std::string& path) {
     auto key = inside(path);
     if (!key) {

@@ -42,6 +42,7 @@ class ArchiveFileSystem : public FileSystem {
     std::uint32_t commitStaged(StagedCopy& copy) override;
     std::uint32_t moveAside(const std::string& path, const std::string& keptAs) override;
     std::uint32_t removeFile(const std::string& path) override;
+    std::uint32_t removeUnflushed(const std::string& path) override;
     std::optional<std::string> fingerprintFile(const std::string& path) override;
     std::uint32_t writeFile(const std::string& path, const std::string& content) override;
     std::uint32_t syncFolders(const std::vector<std::string>& folders) override;

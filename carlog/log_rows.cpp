@@ -69,7 +69,9 @@ LogRemoval removeLogRows(FileSystem& files, const std::string& gameDir, const st
     for (int row : rows) {
         const std::string mapList = folder + std::to_string(row) + ".txt";
         if (files.fileExists(mapList)) {
-            files.removeFile(mapList);
+            if (auto error = files.removeFile(mapList); error != 0 && result.error.empty()) {
+                result.error = "Cannot delete file \"" + mapList + "\". " + systemErrorMessage(error);
+            }
         }
     }
     return result;

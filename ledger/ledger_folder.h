@@ -1,7 +1,8 @@
 // The ledger as it is kept in a game folder, under "carchanger\obrinex\": the index
 // "ledger.txt" and the store "store\<fingerprint>" of the contents installations replaced,
 // each kept once. Every file of it is written through the platform's atomic write. Also the
-// journal that records an installation ahead of its copies, and carrying out a restore.
+// journal that records an installation ahead of its copies; putting rows back is
+// ledger/restoration.h.
 #pragma once
 
 #include "install/run_plan.h"
@@ -76,15 +77,5 @@ class InstallJournal : public RunJournal {
 // True for a path below the game folder that the ledger keeps layers for: not the log's, not
 // the player's backups.
 bool ledgerKeepsLayersFor(const std::string& relative);
-
-struct RestoreOutcome {
-    std::vector<RestoreRefusal> failed; // steps that could not be done, with the reason
-    std::string ledgerError;            // the ledger could not be written afterwards
-};
-
-// Carries out a restore plan: writes contents back from the store, removes files the
-// installations created, then saves the ledger as the plan leaves it and empties the store of
-// what it no longer needs. A step that fails keeps its file's layers.
-RestoreOutcome carryOutRestore(LedgerFolder& folder, const Ledger& before, const RestorePlan& plan);
 
 } // namespace obrinex

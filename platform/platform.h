@@ -146,6 +146,9 @@ class FileSystem : public FileQueries {
     virtual std::uint32_t moveAside(const std::string& path, const std::string& keptAs) = 0;
     // Deletes one file; the error code (2 when there is none).
     virtual std::uint32_t removeFile(const std::string& path) = 0;
+    // Deletes one file without waiting for the disk (syncFolders makes it durable), so that
+    // many removals cost one wait; the error code.
+    virtual std::uint32_t removeUnflushed(const std::string& path) { return removeFile(path); }
     // The size of a file in bytes; nothing when it cannot be told.
     virtual std::optional<std::uint64_t> fileSize(const std::string& path) {
         (void)path;

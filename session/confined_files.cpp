@@ -97,6 +97,10 @@ std::uint32_t ConfinedFileSystem::removeFile(const std::string& path) {
     return writable(path) ? files_.removeFile(path) : kAccessDenied;
 }
 
+std::uint32_t ConfinedFileSystem::removeUnflushed(const std::string& path) {
+    return writable(path) ? files_.removeUnflushed(path) : kAccessDenied;
+}
+
 std::optional<std::uint64_t> ConfinedFileSystem::fileSize(const std::string& path) {
     return readable(path) ? files_.fileSize(path) : std::nullopt;
 }

@@ -37,6 +37,7 @@ class ConfinedFileSystem : public FileSystem {
     std::uint32_t commitStaged(StagedCopy& copy) override;
     std::uint32_t moveAside(const std::string& path, const std::string& keptAs) override;
     std::uint32_t removeFile(const std::string& path) override;
+    std::uint32_t removeUnflushed(const std::string& path) override;
     std::optional<std::uint64_t> fileSize(const std::string& path) override;
     std::optional<std::string> fingerprintFile(const std::string& path) override;
     std::uint32_t syncFolders(const std::vector<std::string>& folders) override;

@@ -1,12 +1,11 @@
 // obrinex restore and obrinex verify: car rows put back as the game had them, from the game
 // folder's ledger, and the game folder compared with it.
-#include "base/errors.h"
-#include "carlog/log_rows.h"
 #include "frontends/cli/cli.h"
+#include "frontends/cli/progress.h"
 #include "ledger/ledger_folder.h"
-#include "text/cp1252.h"
+#include "ledger/restoration.h"
 
-#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -30,11 +29,36 @@ CurrentContent contentsOf(FileSystem& files, const std::string& game) {
     return [&files, game](const std::string& path) { return files.fingerprintFile(game + path); };
 }
 
-int runRestore(Context& context, const RestoreOptions& options) {
+int restoreRows(Context& context, const RestoreOptions& options) {
     const std::string game = gameFolderArgument(context, options.game);
     FileSystem& files = context.host.files();
+
+    RestoreRequest request;
+    request.gameDir = game;
+    request.rows = std::set<int>(options.cars.begin(), options.cars.end());
+    request.all = options.all;
+    request.force = options.force;
+    request.dryRun = options.dryRun;
+    request.waiting.limit = std::chrono::seconds(options.wait);
+    request.waiting.started = [&](const std::string& holder) {
+        context.err << "obrinex: waiting for " << (holder.empty() ? "another run" : "process " + holder)
+                    << ", which is changing this game folder (up to " << options.wait << " seconds)\n";
+    };
+    Progress progress(context, options.json || options.quiet || options.dryRun ? Progress::Shown::Never
+                                                                               : Progress::Shown::OnTerminal);
+    request.progress = progress.report();
+    const RestoreOutcome outcome = runRestore(files, request);
+    progress.finish();
+
+    using Status = RestoreOutcome::Status;
+    if (outcome.status == Status::NotHeld) {
+        throw UsageError{"the ledger holds nothing for row " + std::to_string(outcome.notHeld.front())};
+    }
     Json failures = Json::array();
-    const auto stopped = [&](const std::string& reason) {
+    // Stopped before the ledger was read: the lock not taken, the ledger unreadable.
+    if (outcome.status == Status::Busy || (outcome.status == Status::Failed && outcome.rows.empty() &&
+                                           outcome.plan.empty() && outcome.refused.empty())) {
+        const std::string reason = shownText(context, outcome.error);
         context.err << "obrinex: " << reason << '\n';
         if (options.json) {
             failures.push_back(Json{{"path", ""}, {"reason", reason}});
@@ -45,78 +69,28 @@ int runRestore(Context& context, const RestoreOptions& options) {
                                         {"failures", failures}});
         }
         return kProblems;
-    };
-    // A dry run only reads, and may read beside other readers.
-    const GameFolderLock lock = lockGameFolder(
-        context, files, game, options.dryRun ? LockKind::Shared : LockKind::Exclusive, options.wait);
-    if (auto problem = lockProblem(context, lock, ". Nothing was restored")) {
-        return stopped(*problem);
-    }
-    LedgerFolder folder(files, game);
-    std::string problem;
-    const auto ledger = folder.load(problem);
-    if (!ledger) {
-        return stopped(shownText(context, problem));
-    }
-    const std::set<int> held = ledger->rows();
-    std::set<int> rows;
-    if (options.all) {
-        rows = held;
-    } else {
-        for (int row : options.cars) {
-            if (held.count(row) == 0) {
-                throw UsageError{"the ledger holds nothing for row " + std::to_string(row)};
-            }
-            rows.insert(row);
-        }
-    }
-
-    const RestorePlan plan = planRestore(*ledger, rows, contentsOf(files, game), options.force);
-    // A row leaves the log once no layer serves it any more (a refused file keeps its rows).
-    const std::set<int> still = plan.after.rows();
-    std::set<int> gone;
-    for (int row : rows) {
-        if (still.count(row) == 0) {
-            gone.insert(row);
-        }
     }
 
     Json steps = Json::array();
-    for (const RestoreStep& step : plan.steps) {
+    for (const RestoreStep& step : outcome.plan) {
         steps.push_back(Json{{"action", step.action == RestoreStep::Action::Remove ? "remove" : "restore"},
                              {"path", relativeJsonPath(step.path)}});
     }
     Json refused = Json::array();
-    for (const RestoreRefusal& refusal : plan.refused) {
+    for (const RestoreRefusal& refusal : outcome.refused) {
         refused.push_back(Json{{"path", relativeJsonPath(refusal.path)}, {"reason", refusal.reason}});
     }
-    bool done = false;
     std::map<std::string, std::string> failedFiles;
-    std::set<int> leftLog;
-    try {
-        leftLog = rowsInLog(files, game, gone);
-    } catch (const AppError& error) {
-        failures.push_back(Json{{"path", ""}, {"reason", shownText(context, error.text())}});
+    for (const RestoreRefusal& failed : outcome.failed) {
+        failedFiles[failed.path] = shownText(context, failed.reason);
+        failures.push_back(Json{{"path", relativeJsonPath(failed.path)}, {"reason", failedFiles[failed.path]}});
     }
-    if (!options.dryRun) {
-        const RestoreOutcome outcome = carryOutRestore(folder, *ledger, plan);
-        for (const RestoreRefusal& failed : outcome.failed) {
-            failedFiles[failed.path] = shownText(context, failed.reason);
-            failures.push_back(
-                Json{{"path", relativeJsonPath(failed.path)}, {"reason", failedFiles[failed.path]}});
-        }
-        if (!outcome.ledgerError.empty()) {
-            failures.push_back(Json{{"path", ""}, {"reason", shownText(context, outcome.ledgerError)}});
-        }
-        const LogRemoval removal = removeLogRows(files, game, gone);
-        leftLog = std::set<int>(removal.removed.begin(), removal.removed.end());
-        if (!removal.error.empty()) {
-            failures.push_back(Json{{"path", ""}, {"reason", shownText(context, removal.error)}});
-        }
-        done = failures.empty();
+    if (!outcome.error.empty()) {
+        failures.push_back(Json{{"path", ""}, {"reason", shownText(context, outcome.error)}});
     }
+    const bool done = !options.dryRun && failures.empty();
     Json log = Json::array();
-    for (int row : leftLog) {
+    for (int row : outcome.logRows) {
         log.push_back(Json{{"row", row}, {"action", "removed"}});
     }
 
@@ -127,7 +101,7 @@ int runRestore(Context& context, const RestoreOptions& options) {
                 {"plan", steps}, {"refused", refused}, {"log", log}, {"done", done}, {"failures", failures}});
     } else {
         if (!options.quiet) {
-            for (const RestoreStep& step : plan.steps) {
+            for (const RestoreStep& step : outcome.plan) {
                 const std::string what =
                     std::string(step.action == RestoreStep::Action::Remove ? "remove  " : "restore ") +
                     relativeJsonPath(step.path);
@@ -141,21 +115,22 @@ int runRestore(Context& context, const RestoreOptions& options) {
                 }
             }
         }
-        for (int row : leftLog) {
+        for (int row : outcome.logRows) {
             context.out << (options.dryRun ? "would take row " : "took row ") << row << " out of the log\n";
         }
-        if (rows.empty()) {
+        if (outcome.rows.empty()) {
             context.out << "The ledger holds no installation.\n";
         } else if (options.dryRun) {
             context.out << "Dry run: nothing was written.\n";
-        } else if (done && plan.refused.empty()) {
-            context.out << "Restored " << rows.size() << (rows.size() == 1 ? " row" : " rows") << ".\n";
+        } else if (done && outcome.refused.empty()) {
+            context.out << "Restored " << outcome.rows.size() << (outcome.rows.size() == 1 ? " row" : " rows")
+                        << ".\n";
         } else {
-            context.out << "Not restored whole: " << failures.size() << " failed, " << plan.refused.size()
+            context.out << "Not restored whole: " << failures.size() << " failed, " << outcome.refused.size()
                         << " left alone.\n";
         }
     }
-    for (const RestoreRefusal& refusal : plan.refused) {
+    for (const RestoreRefusal& refusal : outcome.refused) {
         context.err << "obrinex: left alone: " << relativeJsonPath(refusal.path) << " (" << refusal.reason
                     << "; --force puts it back all the same)\n";
     }
@@ -164,7 +139,7 @@ int runRestore(Context& context, const RestoreOptions& options) {
         context.err << "obrinex: " << (path.empty() ? "" : "failed: " + path + ": ")
                     << failure["reason"].get<std::string>() << '\n';
     }
-    return plan.refused.empty() && failures.empty() ? kDone : kProblems;
+    return outcome.refused.empty() && failures.empty() ? kDone : kProblems;
 }
 
 struct VerifyOptions {
@@ -248,7 +223,7 @@ Command addRestoreCommand(CLI::App& app, Context& context) {
                 if (cars->count() == 0 && all->count() == 0) {
                     throw UsageError{"give the rows to put back with --car ROW, or --all"};
                 }
-                return runRestore(context, *options);
+                return restoreRows(context, *options);
             },
             [options] { return options->json; },
             [](const std::string& reason) {

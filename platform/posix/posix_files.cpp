@@ -495,6 +495,13 @@ std::uint32_t PosixFileSystem::moveFile(const std::string& source, const std::st
 }
 
 std::uint32_t PosixFileSystem::removeFile(const std::string& path) {
+    if (auto error = removeUnflushed(path)) {
+        return error;
+    }
+    return syncHostFolder(hostFolderOf(*hostPath(path)));
+}
+
+std::uint32_t PosixFileSystem::removeUnflushed(const std::string& path) {
     auto host = hostPath(path);
     if (!host || host->empty() || endsWithSeparator(path)) {
         return kPathNotFound;
@@ -508,7 +515,7 @@ std::uint32_t PosixFileSystem::removeFile(const std::string& path) {
     if (traced::remove(trace_.get(), *host) != 0) {
         return windowsErrorFromErrno(errno);
     }
-    return syncHostFolder(hostFolderOf(*host));
+    return 0;
 }
 
 std::optional<std::uint64_t> PosixFileSystem::fileSize(const std::string& path) {

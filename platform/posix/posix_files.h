@@ -61,6 +61,7 @@ class PosixFileSystem : public FileSystem {
     std::uint32_t commitStaged(StagedCopy& copy) override;
     std::uint32_t moveAside(const std::string& path, const std::string& keptAs) override;
     std::uint32_t removeFile(const std::string& path) override;
+    std::uint32_t removeUnflushed(const std::string& path) override;
     std::optional<std::uint64_t> fileSize(const std::string& path) override;
     std::optional<std::string> fingerprintFile(const std::string& path) override;
     std::uint32_t writeFile(const std::string& path, const std::string& content) override;

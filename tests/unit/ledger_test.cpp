@@ -2,12 +2,15 @@
 #include "install/run_plan.h"
 #include "ledger/ledger.h"
 #include "ledger/ledger_folder.h"
+#include "ledger/restoration.h"
 #include "platform/fingerprint.h"
 #include "platform/posix/posix_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <random>
@@ -320,17 +323,19 @@ class LedgerModel : public ::testing::TestWithParam<unsigned> {
     }
 
     void restore(const std::set<int>& rows) {
-        LedgerFolder folder(files_, root_ + "/game/");
         std::string problem;
-        auto ledger = folder.load(problem);
+        auto ledger = LedgerFolder(files_, root_ + "/game/").load(problem);
         ASSERT_TRUE(ledger) << problem;
-        const RestorePlan plan = planRestore(
-            *ledger, rows,
-            [&](const std::string& path) { return files_.fingerprintFile(root_ + "/game/" + path); }, false);
-        ASSERT_TRUE(plan.refused.empty());
-        const RestoreOutcome outcome = carryOutRestore(folder, *ledger, plan);
-        ASSERT_TRUE(outcome.failed.empty());
-        ASSERT_TRUE(outcome.ledgerError.empty());
+        RestoreRequest request;
+        request.gameDir = root_ + "/game/";
+        // Rows the ledger holds nothing for are refused as a whole; the model's step is the rest.
+        const std::set<int> held = ledger->rows();
+        std::set_intersection(rows.begin(), rows.end(), held.begin(), held.end(),
+                              std::inserter(request.rows, request.rows.end()));
+        if (!request.rows.empty()) {
+            const RestoreOutcome outcome = runRestore(files_, request);
+            ASSERT_TRUE(outcome.whole()) << outcome.error;
+        }
         for (auto& [name, file] : model_) {
             for (auto& layer : file.stack) {
                 for (int row : rows) {
