@@ -6,6 +6,7 @@
 #include "carlog/replacement.h"
 #include "ledger/game_folder_lock.h"
 #include "ledger/ledger_folder.h"
+#include "ledger/restoration.h"
 
 #include <ctime>
 
@@ -42,6 +43,37 @@ std::string filesText(const RowStanding& standing, const UiText& texts) {
     return text;
 }
 
+// At most this many files are named in a box, so that it fits on the screen.
+constexpr std::size_t kNamedFiles = 15;
+
+// The files of a box, one a line, as the ledger names them below the game folder; with a
+// reason where one is given.
+std::string fileLines(const std::vector<RestoreRefusal>& files, bool withReasons) {
+    std::string text;
+    const std::size_t shown = files.size() > kNamedFiles ? kNamedFiles - 1 : files.size();
+    for (std::size_t i = 0; i < shown; ++i) {
+        text += (i == 0 ? "" : "\r\n") + files[i].path;
+        if (withReasons && !files[i].reason.empty()) {
+            text += ": " + files[i].reason;
+        }
+    }
+    if (shown < files.size()) {
+        text += "\r\n... +" + std::to_string(files.size() - shown);
+    }
+    return text;
+}
+
+// What putting back did: the counts, then the files left as they were.
+std::string doneText(const RestoreOutcome& outcome, const UiText& texts) {
+    std::string text =
+        fillIn(texts.PutBackDoneText, {std::to_string(outcome.restored), std::to_string(outcome.removed)});
+    if (!outcome.refused.empty()) {
+        text += "\r\n" + fillIn(texts.LeftAloneText, {std::to_string(outcome.refused.size())}) + "\r\n" +
+                fileLines(outcome.refused, false);
+    }
+    return text;
+}
+
 } // namespace
 
 StockCarsDialog::StockCarsDialog(MainWindow& mainWindow)
@@ -74,21 +106,21 @@ void StockCarsDialog::applyTexts() {
 
 void StockCarsDialog::open(const std::string& gameDir) {
     gameDir_ = gameDir;
-    if (std::string problem = readList(); !problem.empty()) {
+    if (std::string problem = readList(Wait::AsFinish); !problem.empty()) {
         throw AppError(problem);
     }
     form_.setFocus(&listView1_);
     form_.setVisible(true);
 }
 
-std::string StockCarsDialog::readList() {
+std::string StockCarsDialog::readList(Wait wait) {
     standings_.clear();
     if (!gameDir_.empty()) {
         FileSystem& files = mainWindow_.platform_.files;
         // Read beside other readers, after a run that writes: a lock that is not had only means
         // the list may show a run half done, which the put back reads again under the lock.
         LockWaiting waiting;
-        waiting.limit = mainWindow_.lockWait_;
+        waiting.limit = wait == Wait::AsFinish ? mainWindow_.lockWait_ : std::chrono::milliseconds(0);
         Busy* busy = mainWindow_.platform_.busy;
         if (busy != nullptr) {
             waiting.whileWaiting = [busy] { busy->waiting(); };
@@ -146,7 +178,62 @@ void StockCarsDialog::button2Click() {
 }
 
 void StockCarsDialog::putBack(Which which) {
-    (void)which;
+    Platform& platform = mainWindow_.platform_;
+    const UiText& texts = mainWindow_.state().uiText;
+    RestoreRequest request;
+    request.gameDir = gameDir_;
+    if (which == Which::All) {
+        request.all = true;
+    } else {
+        for (int index : listView1_.markedRows()) {
+            request.rows.insert(standings_[static_cast<std::size_t>(index)].row);
+        }
+    }
+    // Asked under the lock, before anything is written.
+    request.putBackChanged = [&platform, &texts](const std::vector<RestoreRefusal>& changed) {
+        return platform.boxes.show(BoxKind::Warning, "Warning",
+                                   fillIn(texts.ChangedFilesQuestionText, {fileLines(changed, false)})) ==
+               BoxAnswer::Yes;
+    };
+    request.waiting.limit = mainWindow_.lockWait_;
+    Busy* busy = platform.busy;
+    if (busy != nullptr) {
+        request.waiting.whileWaiting = [busy] { busy->waiting(); };
+    }
+    const RestoreOutcome outcome = runRestore(platform.files, request);
+    if (busy != nullptr) {
+        busy->done();
+    }
+
+    // The list and the main window's log as the disk holds them now, whatever happened.
+    // A run that kept the folder busy for the whole wait is not waited for twice.
+    const std::string problem = readList(Wait::No);
+    using Status = RestoreOutcome::Status;
+    if (outcome.status == Status::NotHeld) {
+        std::string rows;
+        for (int row : outcome.notHeld) {
+            rows += (rows.empty() ? "" : ", ") + std::to_string(row);
+        }
+        throw AppError("The ledger holds nothing for row " + rows + " any more" + kNothingRestored);
+    }
+    const bool started = outcome.status != Status::Busy && !outcome.rows.empty();
+    if (!started && !outcome.error.empty()) {
+        throw AppError(outcome.error);
+    }
+    if (!outcome.failed.empty() || !outcome.error.empty()) {
+        std::string text = fillIn(texts.PutBackFailedText, {std::to_string(outcome.failed.size())});
+        if (!outcome.failed.empty()) {
+            text += "\r\n" + fileLines(outcome.failed, true);
+        }
+        if (!outcome.error.empty()) {
+            text += "\r\n" + outcome.error;
+        }
+        throw AppError(text + "\r\n" + doneText(outcome, texts));
+    }
+    platform.boxes.show(BoxKind::Ok, mainWindow_.app_.title(), doneText(outcome, texts));
+    if (!problem.empty()) {
+        throw AppError(problem);
+    }
 }
 
 void MainWindow::button22Click() {

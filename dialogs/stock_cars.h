@@ -37,8 +37,10 @@ class StockCarsDialog {
 
     enum class Which { Marked, All };
     void putBack(Which which);
-    // Reads the ledger into the list; the ledger's problem, or "".
-    std::string readList();
+    // Reads the ledger into the list, after waiting as Finish does for a run that writes (or
+    // not at all); the ledger's problem, or "".
+    enum class Wait { AsFinish, No };
+    std::string readList(Wait wait);
     void showRows();
 
     MainWindow& mainWindow_;

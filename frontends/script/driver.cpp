@@ -1,5 +1,6 @@
 #include "frontends/script/driver.h"
 
+#include "ledger/row_standing.h"
 #include "platform/posix/wine_prefix.h"
 #include "text/cp1252.h"
 
@@ -162,6 +163,14 @@ void Driver::runLine(int number, const std::string& utf8Line) {
             throw MalformedLine{"cannot open the trace file " + rest};
         }
         files_.setTrace(std::move(trace));
+    } else if (command == "clock") {
+        requireArgument();
+        beforeStart();
+        const auto moment = parseLedgerTime(rest);
+        if (!moment) {
+            throw MalformedLine{"clock needs a UTC time as 2026-12-13T04:05:06Z"};
+        }
+        clock_ = *moment;
     } else if (command == "lock-wait") {
         requireArgument();
         const long long seconds = parseNumber(rest, "lock-wait");
@@ -314,8 +323,11 @@ void Driver::start() {
         refuse(app_->ended() ? "the program has ended" : "the program has already started");
         return;
     }
-    platform_ = std::make_unique<Platform>(
-        Platform{files_, registry_, boxes_, shell_, executable_, std::chrono::system_clock::now});
+    std::function<std::chrono::system_clock::time_point()> now = std::chrono::system_clock::now;
+    if (clock_) {
+        now = [moment = *clock_] { return moment; };
+    }
+    platform_ = std::make_unique<Platform>(Platform{files_, registry_, boxes_, shell_, executable_, now});
     app_ = std::make_unique<Application>(*platform_);
     app_->start();
     if (lockWait_ && !app_->ended()) {

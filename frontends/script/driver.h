@@ -75,6 +75,8 @@ class Driver {
     // How long Finish waits for another run in the game folder (`lock-wait`); the wizard's own
     // when not set.
     std::optional<std::chrono::seconds> lockWait_;
+    // The moment the program's clock stands at (`clock`); the system's clock when not set.
+    std::optional<std::chrono::system_clock::time_point> clock_;
     FormId activeForm_ = FormId::Form1;
     bool exitReported_ = false;
     int lineNumber_ = 0;

@@ -93,7 +93,8 @@ NativeClass nativeClass(const Control& control) {
         return {WC_STATICW, style, 0};
     }
     case ControlKind::Button:
-        return {WC_BUTTONW, (has(control, StyleDefault) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, 0};
+        return {WC_BUTTONW,
+                static_cast<DWORD>(has(control, StyleDefault) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, 0};
     case ControlKind::BitBtn:
         return {WC_BUTTONW, BS_PUSHBUTTON | BS_ICON | WS_TABSTOP, 0};
     case ControlKind::Edit:
@@ -1396,13 +1397,16 @@ void FormWindow::report(std::string& out) {
 // scrolling, and the room its text takes.
 void FormWindow::reportListView(const Widget& widget, std::string& out) {
     const Control& control = *widget.model;
-    const std::string form = form_.layout().name;
+    const std::string form(form_.layout().name);
     HWND window = widget.hwnd;
     const int rows = ListView_GetItemCount(window);
     std::string marked;
     for (int row = 0; row < rows; ++row) {
         if (ListView_GetCheckState(window, static_cast<UINT>(row)) != FALSE) {
-            marked += (marked.empty() ? "" : ",") + std::to_string(row);
+            if (!marked.empty()) {
+                marked += ',';
+            }
+            marked += std::to_string(row);
         }
     }
     out += "field\t" + form + "\t" + control.name() + "\t" + marked + "\n";

@@ -39,7 +39,6 @@ class FormWindow {
     void hide();
     // Appends this window's lines of the layout report (see layout_report.h).
     void report(std::string& out);
-    void reportListView(const Widget& widget, std::string& out);
     // The layout name of the control that has the keyboard focus in this window, or "".
     std::string focusedName();
 
@@ -93,6 +92,7 @@ class FormWindow {
     void syncListBox(Widget& widget);
     void syncMemo(Widget& widget);
     void syncListView(Widget& widget);
+    void reportListView(const Widget& widget, std::string& out);
     void fitColumns(Widget& widget);
     void notify(const NMHDR& header);
     // The button Enter presses now: the focused push button, else the window's default button
