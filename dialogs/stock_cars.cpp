@@ -38,7 +38,8 @@ std::string filesText(const RowStanding& standing, const UiText& texts) {
         text = fillIn(texts.FilesChangedText, {std::to_string(standing.changed)});
     }
     if (standing.missing > 0) {
-        text += (text.empty() ? "" : ", ") + fillIn(texts.FilesMissingText, {std::to_string(standing.missing)});
+        text +=
+            (text.empty() ? "" : ", ") + fillIn(texts.FilesMissingText, {std::to_string(standing.missing)});
     }
     return text;
 }
@@ -93,8 +94,8 @@ void StockCarsDialog::applyTexts() {
     button1_.setCaption(texts.PutBackMarkedText);
     button2_.setCaption(texts.PutBackAllText);
     form_.find("Button3")->setCaption(texts.CloseText);
-    listView1_.setColumns({texts.StockCarColumnText, texts.InstalledCarColumnText, texts.InstalledTimeColumnText,
-                           texts.FilesColumnText});
+    listView1_.setColumns({texts.StockCarColumnText, texts.InstalledCarColumnText,
+                           texts.InstalledTimeColumnText, texts.FilesColumnText});
     // The marks stay: only the words change.
     const std::vector<int> marked = listView1_.markedRows();
     showRows();

@@ -19,8 +19,9 @@ std::vector<RowStanding> rowStandings(const Ledger& ledger, const CurrentContent
         FileStanding standing = FileStanding::Unknown;
         if (top->wrote != kPendingContent) {
             const std::optional<std::string> now = current(top->path);
-            standing = !now ? FileStanding::Missing : *now == top->wrote ? FileStanding::Written
-                                                                         : FileStanding::Changed;
+            standing = !now                 ? FileStanding::Missing
+                       : *now == top->wrote ? FileStanding::Written
+                                            : FileStanding::Changed;
         }
         standingOf[key] = standing;
     }
