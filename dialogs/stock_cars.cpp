@@ -183,10 +183,10 @@ void StockCarsDialog::putBack(Which which) {
     const UiText& texts = mainWindow_.state().uiText;
     RestoreRequest request;
     request.gameDir = gameDir_;
-    if (which == Which::All) {
-        request.all = true;
-    } else {
-        for (int index : listView1_.markedRows()) {
+    // The rows the player sees, even for all of them: a row that another run recorded since the
+    // list was read is not put back unseen.
+    for (int index = 0; index < listView1_.count(); ++index) {
+        if (which == Which::All || listView1_.marked(index)) {
             request.rows.insert(standings_[static_cast<std::size_t>(index)].row);
         }
     }

@@ -37,6 +37,9 @@ constexpr int kEdgeMargin = 0;
 // itself, the focus rectangle and a pixel between them and the text.
 constexpr int kButtonTextMargin = 4;
 
+// Design room added beside a column header's caption.
+constexpr int kHeaderAir = 6;
+
 // Design size of the arrow glyph on the picture button.
 constexpr int kArrowSize = 12;
 
@@ -127,6 +130,25 @@ NativeClass nativeClass(const Control& control) {
         break;
     }
     return {WC_STATICW, 0, 0};
+}
+
+// The margin a list view's header keeps on either side of a caption, as the header says.
+int headerMargin(HWND list) {
+    return static_cast<int>(Header_GetBitmapMargin(ListView_GetHeader(list)));
+}
+
+// The room the header needs for a column's caption: the text and its margins.
+int headerRoom(HWND list, const std::wstring& text) {
+    HWND header = ListView_GetHeader(list);
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageW(header, WM_GETFONT, 0, 0));
+    HDC dc = ::GetDC(header);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE advance{0, 0};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &advance);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(header, dc);
+    const SIZE ink = inkExtent(header, font, text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX, advance.cx);
+    return std::max(ink.cx, advance.cx) + 2 * headerMargin(list);
 }
 
 // The DrawText format of a static control's text, as the control itself draws it.
@@ -420,7 +442,9 @@ void FormWindow::place(Widget& widget) {
             if (wrapped) {
                 size = measureLabel(widget.hwnd, font, caption, room);
             }
-            width = size.cx;
+            // A wrapped label keeps the room it was broken to fit: at the width of its widest
+            // line's ink, the words would break anew, since a line's advance runs past its ink.
+            width = wrapped ? room : size.cx;
             height = size.cy;
         }
         break;
@@ -1084,11 +1108,28 @@ void FormWindow::syncListView(Widget& widget) {
     }
 }
 
-// Each column as wide as its widest text, header included; the last one fills what is left.
+// Each column as wide as its widest text, its header's included; the last one also fills what
+// is left of the list's width.
 void FormWindow::fitColumns(Widget& widget) {
+    HWND window = widget.hwnd;
     const int columns = static_cast<int>(widget.columns.size());
+    const bool rows = ListView_GetItemCount(window) > 0;
+    RECT client{};
+    ::GetClientRect(window, &client);
+    int used = 0;
     for (int column = 0; column < columns; ++column) {
-        ListView_SetColumnWidth(widget.hwnd, column, LVSCW_AUTOSIZE_USEHEADER);
+        // A little air beside the caption, beyond the margins the header keeps.
+        int width = headerRoom(window, toWide(widget.columns[static_cast<std::size_t>(column)])) +
+                    scaled(kHeaderAir, dpi_);
+        if (rows) {
+            ListView_SetColumnWidth(window, column, LVSCW_AUTOSIZE);
+            width = std::max(width, ListView_GetColumnWidth(window, column));
+        }
+        if (column == columns - 1) {
+            width = std::max<int>(width, client.right - used);
+        }
+        ListView_SetColumnWidth(window, column, width);
+        used += width;
     }
 }
 
@@ -1329,7 +1370,7 @@ void FormWindow::report(std::string& out) {
     ::GetClientRect(hwnd_, &client);
     out += "form\t" + std::string(form_.layout().name) + "\t" + (form_.visible() ? "1" : "0") + "\t" +
            std::to_string(dpi_) + "\t" + std::to_string(client.right) + "\t" + std::to_string(client.bottom) +
-           "\n";
+           "\t" + (::IsWindowEnabled(hwnd_) != FALSE ? "1" : "0") + "\n";
     for (Widget& widget : widgets_) {
         const Control& control = *widget.model;
         const ControlKind kind = control.kind();
@@ -1431,8 +1472,7 @@ void FormWindow::reportListView(const Widget& widget, std::string& out) {
                std::to_string(need.cy) + "\t0\t" + utf8(text) + "\n";
     };
     HWND headerWindow = ListView_GetHeader(window);
-    // The header and the list keep this much room between a text and its cell's edges.
-    const int margin = 3 * ::GetSystemMetrics(SM_CXEDGE);
+    const int margin = headerMargin(window);
     const int columns = Header_GetItemCount(headerWindow);
     for (int column = 0; column < columns; ++column) {
         RECT rect{};

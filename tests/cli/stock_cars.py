@@ -155,4 +155,41 @@ with tempfile.TemporaryDirectory() as root:
               [(r["caption"], r["subitems"]) for r in shown[-1]] ==
               [(r["car"], [r["replaced"], r["id"]]) for r in log["rows"]], f"{shown} {log}")
 
+    # Another run changes the ledger while the dialog is open. "Put back all" puts back the rows
+    # the player sees, not one that was recorded meanwhile; a marked row that another run put
+    # back meanwhile is named, nothing is written, and the list shows the ledger as it is now.
+    game = os.path.join(root, "meanwhile")
+    shutil.copytree(os.path.join(repository, "examples", "game"), game)
+    obrinex("install", demo, "--game", game, "--quiet", "--car", "5")
+    session = subprocess.Popen([driver], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+
+    # The lines go to the driver at once; the last one must print a line, which is read back.
+    def send(*lines):
+        session.stdin.write(("\n".join(lines) + "\n").encode())
+        session.stdin.flush()
+        return json.loads(session.stdout.readline())
+
+    first = send(f"exe {demo}/Setup.exe", "registry absent", "start", "click Button2", "click Button5",
+                 f"type Edit1 {game}/", "click Button22", "get Form4.ListView1.Rows")["value"]
+    obrinex("install", demo, "--game", game, "--quiet", "--car", "1")
+    send("click Form4.Button2")
+    after = send("get Form4.ListView1.Rows")["value"]
+    check("put back all while another run recorded a row: only the row shown is put back, the new one listed",
+          [r["caption"] for r in first] == ["Bolt Ace Coupe (rot)"] and
+          [r["caption"] for r in after] == ["Bolt Ace Coupe (blau)"] and sorted(rows_of_list(game)) == [1],
+          f"{first} {after}")
+    obrinex("install", demo, "--game", game, "--quiet", "--car", "7")
+    marked = send("toggle Form4.ListView1 0", "get Form4.ListView1.Selected")["value"]
+    obrinex("restore", "--game", game, "--quiet", "--car", "1")
+    before = snapshot(game)
+    box = send("click Form4.Button1")
+    after = send("get Form4.ListView1.Rows")["value"]
+    check("a marked row put back meanwhile by another run: named in the error box, nothing written",
+          marked == [0] and box.get("kind") == "error" and
+          "row 1 any more. Nothing was restored" in box.get("text", "") and snapshot(game) == before, f"{box}")
+    check("and the list shows the ledger as it is now",
+          [r["caption"] for r in after] == ["Bolt Ace Forder (dunkelblau)"], f"{after}")
+    session.stdin.close()
+    session.wait(timeout=60)
+
 finish("stock cars")
