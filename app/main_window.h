@@ -1,7 +1,8 @@
 // The main wizard window: its control models, the installer state and every handler of
-// the wizard. Handlers are defined next to the subsystem they belong to (start-up and
-// navigation here, the language switch in i18n/, the choice of the replaced car in
-// catalogue/, ...). No GUI code: views draw the form and forward events.
+// the wizard. Handlers are defined in app/, one file for each part of the wizard (start-up and
+// navigation here, the language switch, the choice of the replaced car, Finish, ...), and call
+// the units of the other folders, which know nothing of the window. No GUI code: views draw
+// the form and forward events.
 #pragma once
 
 #include "app/installer_state.h"
@@ -106,6 +107,8 @@ class MainWindow {
 
     // The replacement log's car list file, as start-up shows it.
     void loadCarList(ListView& view, const std::string& path);
+    // The log's rows as the list view shows them.
+    static std::vector<ListViewRow> listViewRows(const std::vector<CarListRow>& rows);
 
     void openMailLink(const Label& label);
 

@@ -75,13 +75,13 @@ class Reader {
 
 } // namespace
 
-std::optional<std::string> carListLimitProblem(const std::vector<ListViewRow>& rows) {
+std::optional<std::string> carListLimitProblem(const std::vector<CarListRow>& rows) {
     if (rows.size() > kMax16) {
         return "The replacement log has " + std::to_string(rows.size()) +
                " rows; a car list file holds at most 65535";
     }
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const ListViewRow& row = rows[r];
+        const CarListRow& row = rows[r];
         if (row.subItems.size() > kMax16) {
             return "Row " + std::to_string(r + 1) + " of the replacement log has " +
                    std::to_string(row.subItems.size()) + " sub-items; a car list file holds at most 65535";
@@ -99,9 +99,9 @@ std::optional<std::string> carListLimitProblem(const std::vector<ListViewRow>& r
     return std::nullopt;
 }
 
-std::string encodeCarList(const std::vector<ListViewRow>& rows) {
+std::string encodeCarList(const std::vector<CarListRow>& rows) {
     std::size_t size = 5;
-    for (const ListViewRow& row : rows) {
+    for (const CarListRow& row : rows) {
         size += 8 + row.caption.size();
         for (const auto& text : row.subItems) {
             size += 2 + text.size();
@@ -111,7 +111,7 @@ std::string encodeCarList(const std::vector<ListViewRow>& rows) {
     out.reserve(size);
     out = "LVF";
     put16(out, rows.size());
-    for (const ListViewRow& row : rows) {
+    for (const CarListRow& row : rows) {
         put16(out, row.subItems.size());
         put32(out, row.imageIndex);
         putText(out, row.caption);
@@ -137,7 +137,7 @@ std::optional<DecodedCarList> decodeCarList(std::string_view bytes) {
     // A row takes at least 10 bytes, so a count the file cannot hold reserves nothing more.
     list.rows.reserve(std::min<std::size_t>(rowCount, bytes.size() / 10));
     for (std::uint16_t r = 0; r < rowCount; ++r) {
-        ListViewRow row;
+        CarListRow row;
         std::uint16_t subItemCount = 0;
         bool whole =
             reader.read16(subItemCount) && reader.read32(row.imageIndex) && reader.readText(row.caption);

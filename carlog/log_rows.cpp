@@ -23,7 +23,7 @@ int rowOfId(const std::string& id) {
 
 std::set<int> rowsInLog(FileSystem& files, const std::string& gameDir, const std::set<int>& rows) {
     std::set<int> held;
-    for (const ListViewRow& row : readLogOnDisk(files, gameDir).rows) {
+    for (const CarListRow& row : readLogOnDisk(files, gameDir).rows) {
         const int id = row.subItems.size() >= 2 ? rowOfId(row.subItems[1]) : -1;
         if (rows.count(id) > 0) {
             held.insert(id);
@@ -50,7 +50,7 @@ LogRemoval removeLogRows(FileSystem& files, const std::string& gameDir, const st
             return result;
         }
         std::set<int> removed;
-        std::erase_if(list->rows, [&](const ListViewRow& row) {
+        std::erase_if(list->rows, [&](const CarListRow& row) {
             const int id = row.subItems.size() >= 2 ? rowOfId(row.subItems[1]) : -1;
             if (rows.count(id) > 0) {
                 removed.insert(id);

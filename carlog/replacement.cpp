@@ -35,7 +35,7 @@ int readRowId(const std::string& text) {
 }
 
 // Sub-item 2 of a log row, the replaced row's ID.
-const std::string& rowId(const ListViewRow& row) {
+const std::string& rowId(const CarListRow& row) {
     if (row.subItems.size() < 2) {
         throw AppError("List index out of bounds (" + std::to_string(row.subItems.size() < 1 ? 0 : 1) + ")");
     }
@@ -96,7 +96,7 @@ LogOnDisk readLogOnDisk(FileSystem& files, const std::string& gameDir) {
     return log;
 }
 
-std::vector<RecordedRow> plannedLogRows(const std::vector<ListViewRow>& log, const LogChoice& choice) {
+std::vector<RecordedRow> plannedLogRows(const std::vector<CarListRow>& log, const LogChoice& choice) {
     std::vector<RecordedRow> planned;
     for (int row : choice.rows) {
         if (choice.kind == LogChoice::Kind::Multiple && !isCarRow(row)) {
@@ -104,7 +104,7 @@ std::vector<RecordedRow> plannedLogRows(const std::vector<ListViewRow>& log, con
         }
         const std::string text = std::to_string(row);
         bool update = false;
-        for (const ListViewRow& logRow : log) {
+        for (const CarListRow& logRow : log) {
             if (logRow.subItems.size() < 2) {
                 continue;
             }
@@ -118,7 +118,7 @@ std::vector<RecordedRow> plannedLogRows(const std::vector<ListViewRow>& log, con
 }
 
 std::vector<RecordedRow> recordReplacement(FileSystem& files, const std::string& gameDir,
-                                           std::vector<ListViewRow>& log, const LogChoice& choice) {
+                                           std::vector<CarListRow>& log, const LogChoice& choice) {
     std::vector<RecordedRow> recorded;
     ensureFolder(files, gameDir + "carchanger");
     ensureFolder(files, gameDir + "carchanger\\" + "cars");

@@ -5,8 +5,8 @@
 // game folder's lock.
 #pragma once
 
+#include "carlog/car_list.h"
 #include "platform/platform.h"
-#include "ui/controls.h"
 
 #include <string>
 #include <vector>
@@ -22,7 +22,7 @@ struct LogOnDisk {
         NotALog, // no "LVF" file: an empty log, which the next recording replaces
     };
     State state = State::Missing;
-    std::vector<ListViewRow> rows;
+    std::vector<CarListRow> rows;
 };
 
 // The car list file of a game folder ("" when `gameDir` is): "...\carchanger\cars\carlist.sav".
@@ -54,12 +54,12 @@ struct RecordedRow {
 
 // The log rows a recording would add or update, without writing; throws AppError for a log
 // row whose ID cannot be read, as the recording itself would.
-std::vector<RecordedRow> plannedLogRows(const std::vector<ListViewRow>& log, const LogChoice& choice);
+std::vector<RecordedRow> plannedLogRows(const std::vector<CarListRow>& log, const LogChoice& choice);
 
 // Records the choice into `log` (the rows read from the disk) and writes the map list files
 // and the car list file, in the wizard's order. Throws AppError (IoError for a folder) with the
 // wizard's text when a file cannot be written; `log` then holds what was recorded so far.
 std::vector<RecordedRow> recordReplacement(FileSystem& files, const std::string& gameDir,
-                                           std::vector<ListViewRow>& log, const LogChoice& choice);
+                                           std::vector<CarListRow>& log, const LogChoice& choice);
 
 } // namespace obrinex

@@ -60,7 +60,7 @@ InstallationOutcome runInstallation(FileSystem& files, const InstallationRequest
         files.removeTemporaries(game + "carchanger\\cars\\");
     }
     // The rows as read stay the outcome's log until the file holds the new ones.
-    std::vector<ListViewRow> rows = outcome.log.rows;
+    std::vector<CarListRow> rows = outcome.log.rows;
     try {
         outcome.recorded = recordReplacement(files, game, rows, request.log);
     } catch (const AppError& error) {

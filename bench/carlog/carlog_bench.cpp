@@ -14,8 +14,8 @@ namespace {
 
 using namespace obrinex;
 
-std::vector<ListViewRow> fullLog() {
-    std::vector<ListViewRow> rows;
+std::vector<CarListRow> fullLog() {
+    std::vector<CarListRow> rows;
     for (int i = 0; i < 65535; ++i) {
         rows.push_back({"Racer " + std::to_string(i), {"Bolt Ace Coupe (grün)", std::to_string(i % 208)}, 0});
     }

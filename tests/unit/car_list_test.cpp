@@ -30,9 +30,9 @@ TEST(CarList, DecodesWhatItEncodes) {
     auto one = decodeCarList(kOneRow);
     ASSERT_TRUE(one);
     EXPECT_TRUE(one->complete);
-    EXPECT_EQ(one->rows, (std::vector<ListViewRow>{{"(no name)", {"Bolt Ace Coupe (rot)", "5"}, 0}}));
+    EXPECT_EQ(one->rows, (std::vector<CarListRow>{{"(no name)", {"Bolt Ace Coupe (rot)", "5"}, 0}}));
 
-    const std::vector<ListViewRow> rows = {{"Racer", {"Bolt Ace Coupe (gr\xFCn)", "4"}, 0},
+    const std::vector<CarListRow> rows = {{"Racer", {"Bolt Ace Coupe (gr\xFCn)", "4"}, 0},
                                            {"", {"Schubert Extra Six Tudor (wei\xDF) ", "142"}, 7},
                                            {"Solo", {}, -1}};
     const std::string encoded = encodeCarList(rows);
@@ -61,7 +61,7 @@ TEST(CarList, ShortFilesKeepOnlyWholeRows) {
         EXPECT_FALSE(decoded->complete) << cut;
         ASSERT_LE(decoded->rows.size(), 1u) << cut;
         if (!decoded->rows.empty()) {
-            EXPECT_EQ(decoded->rows[0], (ListViewRow{"A", {"x", "1"}, 0}));
+            EXPECT_EQ(decoded->rows[0], (CarListRow{"A", {"x", "1"}, 0}));
         }
     }
 }
@@ -82,7 +82,7 @@ namespace obrinex {
 namespace {
 
 TEST(CarList, RefusesWhatTheFormatCannotHoldInsteadOfCuttingIt) {
-    std::vector<ListViewRow> rows(65535, ListViewRow{"Racer", {"Bolt Ace Coupe (rot)", "5"}, 0});
+    std::vector<CarListRow> rows(65535, CarListRow{"Racer", {"Bolt Ace Coupe (rot)", "5"}, 0});
     EXPECT_FALSE(carListLimitProblem(rows));
     EXPECT_EQ(encodeCarList(rows).size(), 5u + 65535u * (2 + 4 + 2 + 5 + 2 + 20 + 2 + 1));
     rows.push_back(rows.front());
@@ -90,7 +90,7 @@ TEST(CarList, RefusesWhatTheFormatCannotHoldInsteadOfCuttingIt) {
               "The replacement log has 65536 rows; a car list file holds at most 65535");
     EXPECT_THROW(encodeCarList(rows), std::length_error);
 
-    const std::vector<ListViewRow> longText = {{"A", {}, 0}, {"B", {"x", std::string(65536, 'y')}, 0}};
+    const std::vector<CarListRow> longText = {{"A", {}, 0}, {"B", {"x", std::string(65536, 'y')}, 0}};
     EXPECT_EQ(carListLimitProblem(longText),
               "A text of row 2 of the replacement log is 65536 bytes long; a car "
               "list file holds at most 65535 bytes per text");

@@ -130,8 +130,8 @@ TEST_F(SessionTest, InspectionShowsWhatTheIntroductionPageAndTheLaterPagesOffer)
 }
 
 TEST_F(SessionTest, LogRowsWithTheirMapListsAndTheWizardsMessageForADamagedFile) {
-    const std::vector<ListViewRow> rows = {{"Racer", {"Bolt Ace Coupe (blau)", "1"}, 0},
-                                           {"Old", {"Bolt Ace Coupe (braun)", "3"}, 2}};
+    const std::vector<CarListRow> rows = {{"Racer", {"Bolt Ace Coupe (blau)", "1"}, 0},
+                                          {"Old", {"Bolt Ace Coupe (braun)", "3"}, 2}};
     write("game/carchanger/cars/carlist.sav", encodeCarList(rows));
     write("game/carchanger/cars/1.txt", "a.map\r\nb.map\r\n");
     ReplacementLog log = readReplacementLog(files_, folder("game"));

@@ -172,7 +172,7 @@ void MainWindow::runInstallation(GameFolder folder) {
     }
     lastFinishRun_ = FinishRun{outcome.plan, outcome.run};
     // The list shows the log as the run found it on the disk, with the rows it recorded.
-    listView1.rows() = outcome.log.rows;
+    listView1.rows() = listViewRows(outcome.log.rows);
     if (outcome.run.folderError != 0) {
         throw IoError(outcome.run.folderError);
     }
