@@ -220,6 +220,38 @@ std::uint32_t ArchiveFileSystem::removeUnflushed(const std::string& path) {
     return inside(path) ? kAccessDenied : inner_.removeUnflushed(path);
 }
 
+std::vector<std::optional<std::string>> ArchiveFileSystem::fingerprintFiles(const std::vector<std::string>& paths) {
+    // Entries of the archive stream one after another; the rest of the disk may go side by side.
+    std::vector<std::string> outside;
+    for (const std::string& path : paths) {
+        if (!inside(path)) {
+            outside.push_back(path);
+        }
+    }
+    const std::vector<std::optional<std::string>> found = inner_.fingerprintFiles(outside);
+    std::vector<std::optional<std::string>> fingerprints;
+    std::size_t next = 0;
+    for (const std::string& path : paths) {
+        fingerprints.push_back(inside(path) ? fingerprintFile(path) : found[next++]);
+    }
+    return fingerprints;
+}
+
+std::vector<std::uint32_t> ArchiveFileSystem::placeFiles(const std::vector<PlacedFile>& files) {
+    std::vector<PlacedFile> outside;
+    const auto allowed = [this](const PlacedFile& file) {
+        return !inside(file.to) && (file.from.empty() || !inside(file.from));
+    };
+    std::copy_if(files.begin(), files.end(), std::back_inserter(outside), allowed);
+    const std::vector<std::uint32_t> placed = inner_.placeFiles(outside);
+    std::vector<std::uint32_t> errors;
+    std::size_t next = 0;
+    for (const PlacedFile& file : files) {
+        errors.push_back(allowed(file) ? placed[next++] : kAccessDenied);
+    }
+    return errors;
+}
+
 std::optional<std::string> ArchiveFileSystem::fingerprintFile(const std::string& path) {
     auto key = inside(path);
     if (!key) {

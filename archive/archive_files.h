@@ -43,6 +43,8 @@ class ArchiveFileSystem : public FileSystem {
     std::uint32_t moveAside(const std::string& path, const std::string& keptAs) override;
     std::uint32_t removeFile(const std::string& path) override;
     std::uint32_t removeUnflushed(const std::string& path) override;
+    std::vector<std::optional<std::string>> fingerprintFiles(const std::vector<std::string>& paths) override;
+    std::vector<std::uint32_t> placeFiles(const std::vector<PlacedFile>& files) override;
     std::optional<std::string> fingerprintFile(const std::string& path) override;
     std::uint32_t writeFile(const std::string& path, const std::string& content) override;
     std::uint32_t syncFolders(const std::vector<std::string>& folders) override;

@@ -49,11 +49,17 @@ const std::string& catalogueText(const LogChoice& choice, int row) {
                : none;
 }
 
-void ensureFolder(FileSystem& files, const std::string& path) {
+// `parent` ends with a separator.
+void ensureFolder(FileSystem& files, const std::string& parent, const std::string& name) {
+    const std::string path = parent + name;
     if (files.directoryExists(path)) {
         return;
     }
     if (auto error = files.createDirectory(path)) {
+        throw IoError(error);
+    }
+    // The log saved into it is durable only once the folder's own entry is.
+    if (auto error = files.syncFolders({parent})) {
         throw IoError(error);
     }
 }
@@ -120,8 +126,8 @@ std::vector<RecordedRow> plannedLogRows(const std::vector<CarListRow>& log, cons
 std::vector<RecordedRow> recordReplacement(FileSystem& files, const std::string& gameDir,
                                            std::vector<CarListRow>& log, const LogChoice& choice) {
     std::vector<RecordedRow> recorded;
-    ensureFolder(files, gameDir + "carchanger");
-    ensureFolder(files, gameDir + "carchanger\\" + "cars");
+    ensureFolder(files, gameDir, "carchanger");
+    ensureFolder(files, gameDir + "carchanger\\", "cars");
     if (choice.kind == LogChoice::Kind::Single) {
         const int row = choice.rows.front();
         saveMapList(files, gameDir, row, choice.maps);

@@ -130,37 +130,50 @@ RestoreOutcome runRestore(FileSystem& files, const RestoreRequest& request) {
         return outcome;
     }
     LedgerFolder folder(files, game);
+    const bool hasLedger = files.fileExists(folder.indexPath());
+    if (!hasLedger && !request.all) {
+        outcome.notHeld.assign(request.rows.begin(), request.rows.end());
+        outcome.status = RestoreOutcome::Status::NotHeld;
+        return outcome;
+    }
 
-    // A folder that no run ever locked or recorded into holds nothing to put back; it is left
-    // exactly as it is, without a lock file.
-    const bool recorded = files.fileExists(game + kGameFolderLock) || files.fileExists(folder.indexPath());
-    std::optional<GameFolderLock> lock;
-    if (recorded) {
-        LockWaiting waiting = request.waiting;
-        const auto started = waiting.started;
-        waiting.started = [&outcome, started](const std::string& holder) {
-            outcome.lockHolder = holder;
-            if (started) {
-                started(holder);
+    // A folder that no run ever locked or recorded into holds nothing to put back, and gets no
+    // lock file. A run killed before its lock reached the disk may still have left temporaries:
+    // those of ended runs go, which needs no lock, since a running one's are left alone.
+    if (!hasLedger && !files.fileExists(game + kGameFolderLock)) {
+        if (!request.dryRun) {
+            for (const std::string& relative : runFolders(Ledger{})) {
+                if (files.directoryExists(game + relative)) {
+                    files.removeTemporaries(game + relative);
+                }
             }
-        };
-        // A dry run only reads, and may read beside other readers.
-        lock = GameFolderLock::take(files, game, request.dryRun ? LockKind::Shared : LockKind::Exclusive,
-                                    waiting);
-        if (!lock->held()) {
-            outcome.lockHolder = lock->holder();
-            if (lock->status() == GameFolderLock::Status::Busy) {
-                outcome.status = RestoreOutcome::Status::Busy;
-                outcome.error = lock->busyText(kNothingRestored);
-            } else {
-                outcome.error = lock->error() + kNothingRestored;
-            }
-            return outcome;
         }
+        outcome.status = RestoreOutcome::Status::NothingToDo;
+        return outcome;
+    }
+    LockWaiting waiting = request.waiting;
+    waiting.started = [&outcome, started = request.waiting.started](const std::string& holder) {
+        outcome.lockHolder = holder;
+        if (started) {
+            started(holder);
+        }
+    };
+    // A dry run only reads, and may read beside other readers.
+    const GameFolderLock lock =
+        GameFolderLock::take(files, game, request.dryRun ? LockKind::Shared : LockKind::Exclusive, waiting);
+    if (!lock.held()) {
+        outcome.lockHolder = lock.holder();
+        if (lock.status() == GameFolderLock::Status::Busy) {
+            outcome.status = RestoreOutcome::Status::Busy;
+            outcome.error = lock.busyText(kNothingRestored);
+        } else {
+            outcome.error = lock.error() + kNothingRestored;
+        }
+        return outcome;
     }
 
     std::string problem;
-    std::optional<Ledger> read = recorded ? folder.load(problem) : Ledger{};
+    std::optional<Ledger> read = folder.load(problem);
     if (!read) {
         outcome.error = problem;
         return outcome;
@@ -181,13 +194,30 @@ RestoreOutcome runRestore(FileSystem& files, const RestoreRequest& request) {
         }
         outcome.rows = request.rows;
     }
-    if (!recorded) {
-        outcome.status = RestoreOutcome::Status::NothingToDo;
-        return outcome;
-    }
 
-    const CurrentContent current = [&files, &game](const std::string& path) {
-        return files.fingerprintFile(game + path);
+    // The files the rows touch are read side by side, once each.
+    std::map<std::string, std::optional<std::string>> contents;
+    {
+        std::vector<std::string> paths;
+        for (const LedgerLayer& layer : ledger.layers) {
+            const bool touched = std::any_of(layer.rows.begin(), layer.rows.end(),
+                                             [&](int row) { return outcome.rows.count(row) > 0; });
+            if (touched && contents.try_emplace(pathKey(layer.path)).second) {
+                paths.push_back(layer.path);
+            }
+        }
+        std::vector<std::string> full;
+        for (const std::string& path : paths) {
+            full.push_back(game + path);
+        }
+        const std::vector<std::optional<std::string>> found = files.fingerprintFiles(full);
+        for (std::size_t i = 0; i < paths.size() && i < found.size(); ++i) {
+            contents[pathKey(paths[i])] = found[i];
+        }
+    }
+    const CurrentContent current = [&](const std::string& path) {
+        auto known = contents.find(pathKey(path));
+        return known != contents.end() ? known->second : files.fingerprintFile(game + path);
     };
     RestorePlan plan = planRestore(ledger, outcome.rows, current, request.force);
     if (!request.force && !request.dryRun && !plan.refused.empty() && request.putBackChanged &&
@@ -300,20 +330,6 @@ RestoreOutcome runRestore(FileSystem& files, const RestoreRequest& request) {
         }
     }
     pending.clear();
-    for (std::size_t i = 0; i < plan.steps.size(); ++i) {
-        if (ways[i] != Way::Remove) {
-            continue;
-        }
-        advance(i);
-        const std::string target = game + plan.steps[i].path;
-        const std::uint32_t error = files.fileExists(target) ? files.removeUnflushed(target) : 0;
-        if (error != 0) {
-            fail(i, error);
-        } else {
-            wrote(target);
-            ++outcome.removed;
-        }
-    }
 
     // A content copied to one file and moved to another leaves the store only once the copy is
     // on the disk.
@@ -327,27 +343,41 @@ RestoreOutcome runRestore(FileSystem& files, const RestoreRequest& request) {
     if (moving) {
         written.push_back(folder.folder() + "store\\");
     }
+    // The moves and removals go as one batch; a content that a file whose copy failed still
+    // needs stays in the store, and is copied instead.
+    const Ledger left = keepingFailed(ledger, plan.after, failedKeys);
+    const std::set<std::string> stillNeeded = left.neededContents();
+    std::vector<PlacedFile> batch;
+    std::vector<std::size_t> batched;
     for (std::size_t i = 0; i < plan.steps.size(); ++i) {
-        if (ways[i] != Way::Move) {
+        const RestoreStep& step = plan.steps[i];
+        const std::string target = game + step.path;
+        if (ways[i] == Way::Copy) {
             continue;
         }
         advance(i);
-        const RestoreStep& step = plan.steps[i];
-        const std::string target = game + step.path;
-        const std::string kept = folder.storePath(step.content);
-        // Should a file that needs this content still have failed, it stays in the store.
-        const Ledger left = keepingFailed(ledger, plan.after, failedKeys);
-        std::uint32_t error = 0;
-        if (left.neededContents().count(step.content) > 0) {
-            error = files.copyFile(kept, target).error;
+        if (ways[i] == Way::Remove && !files.fileExists(target)) {
+            ++outcome.removed;
+        } else if (ways[i] == Way::Move && stillNeeded.count(step.content) > 0) {
+            if (auto error = files.copyFile(folder.storePath(step.content), target).error) {
+                fail(i, error);
+            } else {
+                wrote(target);
+                ++outcome.restored;
+            }
         } else {
-            error = files.moveAside(kept, target);
+            batch.push_back({ways[i] == Way::Move ? folder.storePath(step.content) : std::string(), target});
+            batched.push_back(i);
         }
-        if (error != 0) {
+    }
+    const std::vector<std::uint32_t> placed = files.placeFiles(batch);
+    for (std::size_t k = 0; k < batched.size(); ++k) {
+        const std::size_t i = batched[k];
+        if (const std::uint32_t error = k < placed.size() ? placed[k] : 5) {
             fail(i, error);
         } else {
-            wrote(target);
-            ++outcome.restored;
+            wrote(game + plan.steps[i].path);
+            ++(ways[i] == Way::Move ? outcome.restored : outcome.removed);
         }
     }
     if (request.progress) {

@@ -2,6 +2,22 @@
 
 namespace obrinex {
 
+std::vector<std::optional<std::string>> FileSystem::fingerprintFiles(const std::vector<std::string>& paths) {
+    std::vector<std::optional<std::string>> fingerprints;
+    for (const std::string& path : paths) {
+        fingerprints.push_back(fingerprintFile(path));
+    }
+    return fingerprints;
+}
+
+std::vector<std::uint32_t> FileSystem::placeFiles(const std::vector<PlacedFile>& files) {
+    std::vector<std::uint32_t> errors;
+    for (const PlacedFile& file : files) {
+        errors.push_back(file.from.empty() ? removeUnflushed(file.to) : moveAside(file.from, file.to));
+    }
+    return errors;
+}
+
 CopyResult FileSystem::placeAlone(Staged staged) {
     if (staged.result.failed()) {
         return staged.result;

@@ -87,6 +87,12 @@ struct Staged {
     std::unique_ptr<StagedCopy> copy;
 };
 
+// A file put in its place by a rename, or removed, as one of a batch (FileSystem::placeFiles).
+struct PlacedFile {
+    std::string from; // takes the place of `to`; "" removes `to`
+    std::string to;
+};
+
 // Temporary files are named "~obx<process id>-<number>.tmp" in the target's folder.
 inline constexpr const char* kTemporaryPrefix = "~obx";
 
@@ -156,6 +162,13 @@ class FileSystem : public FileQueries {
     }
     // The fingerprint of a file's content; nothing when it cannot be read.
     virtual std::optional<std::string> fingerprintFile(const std::string& path) = 0;
+    // The fingerprints of many files, read side by side where the system can.
+    virtual std::vector<std::optional<std::string>> fingerprintFiles(const std::vector<std::string>& paths);
+    // Moves each `from` over its `to` as moveAside does, or removes `to` where `from` is "", none
+    // of them waiting for the disk (syncFolders makes them durable); they are independent of each
+    // other, and the contents they replace may be released side by side, which on a disk that
+    // discards freed blocks is most of the time. The error code of each.
+    virtual std::vector<std::uint32_t> placeFiles(const std::vector<PlacedFile>& files);
     // Creates or replaces the file with `content`, as durably as a copy (its folder included);
     // the system's error code, 0 on success.
     virtual std::uint32_t writeFile(const std::string& path, const std::string& content) = 0;

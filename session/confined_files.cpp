@@ -101,6 +101,39 @@ std::uint32_t ConfinedFileSystem::removeUnflushed(const std::string& path) {
     return writable(path) ? files_.removeUnflushed(path) : kAccessDenied;
 }
 
+std::vector<std::optional<std::string>> ConfinedFileSystem::fingerprintFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> mine;
+    for (const std::string& path : paths) {
+        if (readable(path)) {
+            mine.push_back(path);
+        }
+    }
+    const std::vector<std::optional<std::string>> found = files_.fingerprintFiles(mine);
+    std::vector<std::optional<std::string>> fingerprints;
+    std::size_t next = 0;
+    for (const std::string& path : paths) {
+        fingerprints.push_back(readable(path) ? found[next++] : std::nullopt);
+    }
+    return fingerprints;
+}
+
+std::vector<std::uint32_t> ConfinedFileSystem::placeFiles(const std::vector<PlacedFile>& files) {
+    std::vector<PlacedFile> mine;
+    for (const PlacedFile& file : files) {
+        if (writable(file.to) && (file.from.empty() || writable(file.from))) {
+            mine.push_back(file);
+        }
+    }
+    const std::vector<std::uint32_t> placed = files_.placeFiles(mine);
+    std::vector<std::uint32_t> errors;
+    std::size_t next = 0;
+    for (const PlacedFile& file : files) {
+        errors.push_back(writable(file.to) && (file.from.empty() || writable(file.from)) ? placed[next++]
+                                                                                         : kAccessDenied);
+    }
+    return errors;
+}
+
 std::optional<std::uint64_t> ConfinedFileSystem::fileSize(const std::string& path) {
     return readable(path) ? files_.fileSize(path) : std::nullopt;
 }

@@ -38,6 +38,8 @@ class ConfinedFileSystem : public FileSystem {
     std::uint32_t moveAside(const std::string& path, const std::string& keptAs) override;
     std::uint32_t removeFile(const std::string& path) override;
     std::uint32_t removeUnflushed(const std::string& path) override;
+    std::vector<std::optional<std::string>> fingerprintFiles(const std::vector<std::string>& paths) override;
+    std::vector<std::uint32_t> placeFiles(const std::vector<PlacedFile>& files) override;
     std::optional<std::uint64_t> fileSize(const std::string& path) override;
     std::optional<std::string> fingerprintFile(const std::string& path) override;
     std::uint32_t syncFolders(const std::vector<std::string>& folders) override;

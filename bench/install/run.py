@@ -127,4 +127,5 @@ def main():
                   f"peak resident memory {max(peaks):.1f} MiB (target under 20 MiB)")
 
 
-main()
+if __name__ == "__main__":
+    main()

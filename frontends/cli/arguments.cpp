@@ -27,6 +27,21 @@ void addQuietFlag(CLI::App& command, bool& quiet) {
                      "Leave out the step lines and the progress; print the outcome only");
 }
 
+void addTraceOption(CLI::App& command, Context& context) {
+    // The trace starts as the option is parsed, before the command reads or writes anything.
+    command
+        .add_option_function<std::string>(
+            "--trace",
+            [&context](const std::string& file) {
+                if (!context.host.traceTo(file)) {
+                    throw CLI::ValidationError("--trace", "cannot record a trace into " + file);
+                }
+            },
+            "Append every change made to the disk to FILE, one JSON object a line (for tests)")
+        ->type_name("FILE")
+        ->group("");
+}
+
 GameFolderLock lockGameFolder(Context& context, FileSystem& files, const std::string& game, LockKind kind,
                               int seconds) {
     LockWaiting waiting;

@@ -72,6 +72,12 @@ class Host {
     // archives or the archive has no such folder.
     virtual std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
                                                        const std::optional<std::string>& packageFolder) = 0;
+    // Test seam: from now on every change files() makes to the disk is appended to the file at
+    // `hostPath` (obrinex-script's trace); false where the host cannot record them.
+    virtual bool traceTo(const std::string& hostPath) {
+        (void)hostPath;
+        return false;
+    }
 };
 
 std::unique_ptr<Host> makeHost();
@@ -126,6 +132,9 @@ void addJsonFlag(CLI::App& command, bool& json);
 void addWaitOption(CLI::App& command, int& seconds);
 // --quiet of the commands that print a line per step.
 void addQuietFlag(CLI::App& command, bool& quiet);
+// --trace FILE of the commands that write into the game folder, for the crash-state test: kept
+// out of --help and the manual, as it is no option for players.
+void addTraceOption(CLI::App& command, Context& context);
 
 // The game folder's lock, taken for a command that changes it (exclusive) or reads its log and
 // ledger (shared): waits up to `seconds` for another run, saying once on standard error that it

@@ -26,6 +26,12 @@ std::vector<Command> addProgram(CLI::App& app, Context& context) {
     for (AddCommand add : commandTable()) {
         commands.push_back(add(app, context));
     }
+    for (Command& command : commands) {
+        const std::string& name = command.parser->get_name();
+        if (name == "install" || name == "restore") {
+            addTraceOption(*command.parser, context);
+        }
+    }
     return commands;
 }
 

@@ -4,6 +4,7 @@
 #include "text/cp1252.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace obrinex {
@@ -551,6 +554,83 @@ std::optional<std::string> PosixFileSystem::fingerprintFile(const std::string& p
         }
         hash.add(buffer.data(), static_cast<std::size_t>(got));
     }
+}
+
+namespace {
+
+// Runs work(0) ... work(count - 1) on up to `threads` threads, this one among them; where no
+// thread can be started, this one does all.
+void sideBySide(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            work(i);
+        }
+    };
+    std::vector<std::thread> started;
+    for (std::size_t k = 1; k < std::min(threads, count); ++k) {
+        try {
+            started.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    worker();
+    for (std::thread& thread : started) {
+        thread.join();
+    }
+}
+
+} // namespace
+
+std::vector<std::optional<std::string>> PosixFileSystem::fingerprintFiles(const std::vector<std::string>& paths) {
+    std::vector<std::optional<std::string>> fingerprints(paths.size());
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    sideBySide(paths.size(), std::min<std::size_t>(cores, 4),
+               [&](std::size_t i) { fingerprints[i] = fingerprintFile(paths[i]); });
+    return fingerprints;
+}
+
+std::vector<std::uint32_t> PosixFileSystem::placeFiles(const std::vector<PlacedFile>& files) {
+    std::vector<std::uint32_t> errors(files.size(), 0);
+    // Each file that goes stays referenced until the whole batch is in place: a disk mounted to
+    // discard freed blocks waits for each discard within the call that frees them, and those
+    // waits then run side by side rather than one rename after another.
+    std::vector<int> held;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const PlacedFile& file = files[i];
+        auto hostTo = hostPath(file.to);
+        auto hostFrom = file.from.empty() ? std::optional<std::string>() : hostPath(file.from);
+        if (!hostTo || hostTo->empty() || endsWithSeparator(file.to) ||
+            (!file.from.empty() && (!hostFrom || hostFrom->empty()))) {
+            errors[i] = kPathNotFound;
+            continue;
+        }
+        if (writeRefused(*hostTo) || (hostFrom && writeRefused(*hostFrom)) || (!hostFrom && isDirectory(*hostTo))) {
+            errors[i] = kAccessDenied;
+            continue;
+        }
+        const int pin = ::open(hostTo->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        const int result =
+            hostFrom ? traced::rename(trace_.get(), *hostFrom, *hostTo) : traced::remove(trace_.get(), *hostTo);
+        const int error = errno;
+        if (result == 0) {
+            if (pin >= 0) {
+                held.push_back(pin);
+            }
+            continue;
+        }
+        if (pin >= 0) {
+            ::close(pin);
+        }
+        if (hostFrom && error == EXDEV) {
+            errors[i] = moveAside(file.from, file.to);
+        } else {
+            errors[i] = hostFrom ? openError(error) : windowsErrorFromErrno(error);
+        }
+    }
+    sideBySide(held.size(), 8, [&](std::size_t i) { ::close(held[i]); });
+    return errors;
 }
 
 std::uint32_t PosixFileSystem::writeFile(const std::string& path, const std::string& content) {

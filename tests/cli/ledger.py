@@ -6,7 +6,7 @@ then restore --all, gives every original file back.
 
 Usage: tests/cli/ledger.py [PATH-TO-obrinex] [PATH-TO-obrinex-script]
 """
-import datetime, json, os, re, shutil, subprocess, sys, tempfile
+import datetime, json, os, re, shutil, signal, subprocess, sys, tempfile
 
 from common import check, finish, write, snapshot as files_below
 
@@ -230,6 +230,16 @@ with tempfile.TemporaryDirectory() as root:
     check("list once everything is put back", rc == 0 and out == "The ledger holds no installation.\n" and
           snapshot(game) == stock, f"exit {rc}: {out}")
 
+    # A restore in a folder never installed into writes nothing, not even the lock: whatever it
+    # is asked, done, dry run or usage error.
+    stock = fresh_game()
+    for args, status in ((["--all"], 0), (["--car", "7"], 2), (["--all", "--dry-run"], 0),
+                         (["--car", "7", "--dry-run"], 2), (["--car", "300"], 2), ([], 2), (["--all", "--json"], 0)):
+        rc, _, out, err = obrinex("restore", "--game", game, *args)
+        check(f"restore {args} in a folder never installed into: status {status}, nothing written",
+              rc == status and snapshot(game, everything=True) == stock and
+              not os.path.exists(os.path.join(game, "carchanger")), f"exit {rc}: {out} {err}")
+
     # Bad choices: status 2, one line, nothing written.
     stock = fresh_game()
     before = snapshot(game, everything=True)
@@ -293,6 +303,46 @@ with tempfile.TemporaryDirectory() as root:
             folders.append(untimed(snapshot(game, everything=True)))
         check(f"{name}: the wizard and the command line write the same bytes", folders[0] == folders[1],
               f"{sorted(set(folders[0].items()) ^ set(folders[1].items()))}"[:400])
+
+    # Restore killed at its first deletion from the store: a real SIGKILL, which strace delivers as
+    # the call begins, so that the deletion itself never happens. First at a content moved back to
+    # its file, then at one dropped once the ledger no longer needs it; restore --all then takes
+    # the row out of the log and gives every stock file back.
+    def ledger_rows():
+        with open(os.path.join(game, LEDGER), "rb") as f:
+            return {int(r) for line in f.read().split(b"\r\n") if line.startswith(b"layer ")
+                    for r in line.split()[2].split(b",")}
+
+    store = os.path.join(game, "carchanger", "obrinex", "store")
+    for calls, where in (("rename,renameat,renameat2,unlink,unlinkat", "the first content moved back"),
+                         ("unlink,unlinkat", "the first content dropped")):
+        stock = fresh_game()
+        install(one, "--car", "5", "--sounds")
+        install(two, "--car", "5", "--sounds")
+        kept = sorted(os.listdir(store))
+        watched = [arg for name in kept for arg in ("-P", os.path.join(store, name))]
+        p = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", *watched, "-e", f"trace={calls}",
+                            "-e", f"inject={calls}:signal=KILL:when=1", cli, "restore", "--game", game, "--car", "5"],
+                           capture_output=True, timeout=120, env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
+        left = sorted(os.listdir(store))
+        rc, data, out, err = obrinex("log", "--game", game, "--json")
+        listed = [row["id"] for row in (data or {}).get("rows", [])]
+        check(f"killed at {where}: killed there", p.returncode == -signal.SIGKILL and "Restored" not in
+              p.stdout.decode(), f"exit {p.returncode}: {p.stdout.decode()[-200:]} {p.stderr.decode()[-200:]}")
+        if "moved" in where:
+            check(f"killed at {where}: the store and the log still whole, the ledger still holds row 5",
+                  left == kept and listed == ["5"] and 5 in ledger_rows(), f"{left} {listed} {ledger_rows()}")
+        else:
+            check(f"killed at {where}: the files back, the log and then the ledger without row 5, a content left "
+                  "to drop", snapshot(game) == stock and listed == [] and 5 not in ledger_rows() and
+                  set(left) - {"lock"} and set(left) <= set(kept), f"{left} {listed} {ledger_rows()}")
+        rc, data, out, err = restore("--all")
+        check(f"killed at {where}: restore --all is done", rc == 0 and data["done"], f"exit {rc}: {out} {err}")
+        rc, data, _, _ = obrinex("log", "--game", game, "--json")
+        check(f"killed at {where}: the car list no longer lists row 5", rc == 0 and data["rows"] == [], f"{data}")
+        check(f"killed at {where}: every stock file back, the store empty, no temporary",
+              snapshot(game) == stock and os.listdir(store) == [] and
+              not [k for k in snapshot(game, everything=True) if "~obx" in k], f"{os.listdir(store)}")
 
     # Crash safety: the wizard's installation with the disk full after N bytes, for N across
     # the whole run; each is followed by restore --all, which gives every original back.

@@ -148,6 +148,9 @@ with tempfile.TemporaryDirectory() as root:
     for name in ("progress", "quiet"):
         target = os.path.join(root, f"game-{name}")
         os.makedirs(os.path.join(target, "models"))
+        # Stock maps, which restore puts back below.
+        for m in maps:
+            write(os.path.join(target, "maps", m), m.encode() * 20_000)
         extra = ["--quiet"] if name == "quiet" else []
         rc, shown = on_terminal("install", big, "--game", target, "--car", "5", *extra)
         draws = re.findall(r"\r\x1b\[K(\d+)/(\d+) files, [\d.]+ of [\d.]+ MB", shown)
@@ -157,9 +160,34 @@ with tempfile.TemporaryDirectory() as root:
             check("progress on a terminal: cleared at the end", shown.endswith("\r\x1b[K"), repr(shown[-40:]))
         else:
             check("--quiet on a terminal: no progress", rc == 0 and not draws and "\x1b[K" not in shown, repr(shown))
-    target = os.path.join(root, "game-pipe")
-    os.makedirs(os.path.join(target, "models"))
-    rc, _, _, err = obrinex("install", big, "--game", target, "--car", "5")
-    check("standard error a pipe: no progress", rc == 0 and "\x1b[K" not in err and "\r" not in err, repr(err))
+    for name in ("pipe", "json"):
+        target = os.path.join(root, f"game-{name}")
+        os.makedirs(os.path.join(target, "models"))
+        for m in maps:
+            write(os.path.join(target, "maps", m), m.encode() * 20_000)
+        rc, _, _, err = obrinex("install", big, "--game", target, "--car", "5")
+        if name == "pipe":
+            check("standard error a pipe: no progress", rc == 0 and "\x1b[K" not in err and "\r" not in err,
+                  repr(err))
+
+    # restore draws the same progress: every file put back or removed counted, the stock maps'
+    # bytes among them; nothing with --quiet or --json, or on a pipe.
+    for name, extra in (("progress", []), ("quiet", ["--quiet"]), ("json", ["--json"]), ("pipe", [])):
+        target = os.path.join(root, f"game-{name}")
+        if name == "pipe":
+            rc, _, _, shown = obrinex("restore", "--game", target, "--all")
+        else:
+            rc, shown = on_terminal("restore", "--game", target, "--all", *extra)
+        draws = re.findall(r"\r\x1b\[K(\d+)/(\d+) files, ([\d.]+) of ([\d.]+) MB", shown)
+        if name == "progress":
+            check("restore progress on a terminal: drawn more than once, counting every file and the maps' bytes",
+                  rc == 0 and len(draws) >= 2 and draws[-1][:2] == (str(len(maps) + 2),) * 2 and
+                  draws[-1][2] == draws[-1][3] and float(draws[-1][3]) > 0, f"exit {rc}: {shown[-300:]!r}")
+            check("restore progress on a terminal: cleared at the end", shown.endswith("\r\x1b[K"), repr(shown[-40:]))
+        else:
+            check(f"restore {name}: no progress", rc == 0 and not draws and "\x1b[K" not in shown and "\r" not in shown,
+                  repr(shown))
+        check(f"restore {name}: the stock maps back", all(
+            open(os.path.join(target, "maps", m), "rb").read() == m.encode() * 20_000 for m in maps))
 
 finish("output")

@@ -22,11 +22,14 @@ must assume it, no more (the kernel may give more, but a program cannot count on
 
 Trying every subset of the operations not yet durable explodes, so each crash point tries a
 set that covers the cases that break programs: everything not durable lost; everything kept
-(a killed process); each such operation alone lost, and each such write alone cut, newest
-first; the data lost but the names kept, and the other way round; and several prefix cuts of
-the newest write. Identical states are tried once.
+(a killed process); each such operation alone lost, each pair of such name changes lost
+together, and each such write alone cut, newest first; the data lost but the names kept, and
+the other way round; and several prefix cuts of the newest write. States that the runs after
+a crash cannot tell apart are tried once: a temporary file counts only by the folder it is in,
+since no run reads what an ended run's temporary holds (each removes those of the folders it
+writes to, unread), and the lock's bytes, which only name its holder, do not count.
 """
-import dataclasses, hashlib, json, os, shutil, subprocess
+import dataclasses, itertools, json, os, re, shutil, subprocess
 from concurrent.futures import ThreadPoolExecutor
 
 DATA_OPS = {"write", "truncate"}
@@ -57,13 +60,14 @@ class State:
     dirs: frozenset
     files: tuple  # ((path, bytes), ...) sorted
 
-    def key(self):
-        digest = hashlib.sha256()
-        for d in sorted(self.dirs):
-            digest.update(b"D" + d.encode() + b"\0")
-        for path, data in self.files:
-            digest.update(b"F" + path.encode() + b"\0" + hashlib.sha256(data).digest())
-        return digest.hexdigest()
+    def canonical(self):
+        """The state as the runs after a crash can tell it: the temporaries only by the folders
+        that hold them, and the lock without its bytes. No run reads an ended run's temporary
+        (each removes those of the folders it writes to, unread), and the lock's bytes only name
+        its holder."""
+        temporaries = frozenset(parent(p) for p, _ in self.files if is_temporary(p))
+        return (self.dirs, temporaries,
+                tuple((p, b"" if p == LOCK else d) for p, d in self.files if not is_temporary(p)))
 
 
 def parent(path):
@@ -113,16 +117,23 @@ def read_folder(root):
 
 
 class _Disk:
-    """Names pointing at files (inodes) and the files' bytes."""
+    """Names pointing at files (inodes) and the files' bytes, each file's bytes an immutable
+    value, so that a copy of the disk is cheap."""
 
-    def __init__(self, initial):
-        self.dirs = set(initial.dirs)
-        self.names = {}
-        self.data = {}
-        for number, (path, content) in enumerate(initial.files):
-            self.names[path] = number
-            self.data[number] = bytearray(content)
-        self.next_inode = len(initial.files)
+    def __init__(self, initial=None):
+        self.dirs, self.names, self.data, self.next_inode = set(), {}, {}, 0
+        if initial is not None:
+            self.dirs = set(initial.dirs)
+            for number, (path, content) in enumerate(initial.files):
+                self.names[path] = number
+                self.data[number] = bytes(content)
+            self.next_inode = len(initial.files)
+
+    def copy(self):
+        other = _Disk()
+        other.dirs, other.names, other.data = set(self.dirs), dict(self.names), dict(self.data)
+        other.next_inode = self.next_inode
+        return other
 
     def apply(self, op, keep=None):
         """Carries out `op`; for a write, only its first `keep` bytes when given."""
@@ -132,25 +143,24 @@ class _Disk:
         elif op.op == "create":
             if parent(op.path) in self.dirs:
                 self.names[op.path] = op.inode
-                self.data[op.inode] = bytearray()
+                self.data[op.inode] = b""
         elif op.op == "rename":
             if op.path in self.names and parent(op.to) in self.dirs:
                 self.names[op.to] = self.names.pop(op.path)
         elif op.op == "remove":
             self.names.pop(op.path, None)
         elif op.op == "write":
-            content = self.data.setdefault(op.inode, bytearray())
+            content = self.data.get(op.inode, b"")
             data = op.data if keep is None else op.data[:keep]
             if len(content) < op.offset:
-                content.extend(bytes(op.offset - len(content)))
-            content[op.offset:op.offset + len(data)] = data
+                content += bytes(op.offset - len(content))
+            self.data[op.inode] = content[:op.offset] + data + content[op.offset + len(data):]
         elif op.op == "truncate":
-            content = self.data.setdefault(op.inode, bytearray())
-            del content[op.size:]
-            content.extend(bytes(op.size - len(content)))
+            content = self.data.get(op.inode, b"")
+            self.data[op.inode] = content[:op.size] + bytes(max(0, op.size - len(content)))
 
     def state(self):
-        files = {path: bytes(self.data[inode]) for path, inode in self.names.items()}
+        files = {path: self.data.get(inode, b"") for path, inode in self.names.items()}
         return State(frozenset(self.dirs), tuple(sorted(files.items())))
 
 
@@ -192,57 +202,99 @@ def durable_after(ops):
 @dataclasses.dataclass
 class CrashState:
     k: int  # operations carried out before the crash
-    lost: list  # what of them did not reach the disk, as texts
+    lost: dict  # index of each operation that did not reach the disk -> the bytes of it that did
+    label: str  # what was lost, for a set chosen by rule rather than by operation
     state: State
 
+    def texts(self, ops):
+        """What the crash lost, as texts."""
+        if self.label:
+            return [self.label]
+        return [ops[i].describe() + (f" (only {n} bytes reached the disk)" if n else " lost")
+                for i, n in sorted(self.lost.items(), reverse=True)]
 
-def states_at(ops, initial, durable, k):
+
+def replay(ops, k, initial=None, lost=None, snapshots=None):
+    """The disk after the first k operations but those in `lost` (index -> the bytes of a write
+    that reached the disk), starting from the nearest snapshot of the whole run when given."""
+    lost = lost or {}
+    start = min(lost, default=k)
+    disk = snapshots[start].copy() if snapshots else _Disk(initial)
+    for i in range(start if snapshots else 0, k):
+        if i not in lost:
+            disk.apply(ops[i])
+        elif ops[i].op == "write" and lost[i] > 0:
+            disk.apply(ops[i], keep=lost[i])
+    return disk.state()
+
+
+def snapshots_of(ops, initial):
+    """The disk after each prefix of the run, nothing lost: snapshots[i] after ops[:i]."""
+    disk = _Disk(initial)
+    result = [disk.copy()]
+    for op in ops:
+        disk.apply(op)
+        result.append(disk.copy())
+    return result
+
+
+def states_at(ops, initial, durable, k, snapshots=None, pairs=True):
     """The states tried for a crash after the first k operations, with what each lost."""
+    snapshots = snapshots or snapshots_of(ops[:k], initial)
     pending = [i for i in range(k) if (ops[i].op in DATA_OPS or ops[i].op in NAME_OPS) and durable[i] >= k]
     writes = [i for i in pending if ops[i].op == "write" and len(ops[i].data) > 1]
+    names = [i for i in pending if ops[i].op in NAME_OPS]
     choices = [("nothing", {}), ("everything not durable", {i: 0 for i in pending})]
     choices.append(("the data not flushed", {i: 0 for i in pending if ops[i].op in DATA_OPS}))
-    choices.append(("the names not flushed", {i: 0 for i in pending if ops[i].op in NAME_OPS}))
+    choices.append(("the names not flushed", {i: 0 for i in names}))
     for i in reversed(pending):
-        choices.append((None, {i: 0}))
+        choices.append(("", {i: 0}))
     for i in reversed(writes):
-        choices.append((None, {i: len(ops[i].data) // 2}))
+        choices.append(("", {i: len(ops[i].data) // 2}))
     if writes:
         last = writes[-1]
         size = len(ops[last].data)
         for keep in sorted({1, size // 4, size // 2, 3 * size // 4, size - 1} - {0, size}):
-            choices.append((None, {last: keep}))
+            choices.append(("", {last: keep}))
+    if pairs:
+        for a, b in itertools.combinations(reversed(names), 2):
+            choices.append(("", {a: 0, b: 0}))
     for label, lost in choices:
-        disk = _Disk(initial)
-        for i in range(k):
-            if i not in lost:
-                disk.apply(ops[i])
-            elif ops[i].op == "write" and lost[i] > 0:
-                disk.apply(ops[i], keep=lost[i])
-        texts = [label] if label else []
-        if not label:
-            texts = [ops[i].describe() + (f" (only {n} bytes reached the disk)" if n else " lost")
-                     for i, n in lost.items()]
-        yield CrashState(k, texts, disk.state())
+        yield CrashState(k, lost, label, replay(ops, k, initial, lost, snapshots))
 
 
-def explore(ops, initial):
-    """Every distinct state over all crash points (in order of first appearance), and every
-    state tried as (k, what it lost, the distinct state's key)."""
+def explore(ops, initial, pairs=True):
+    """Every distinct state over all crash points (by its canonical key, in order of first
+    appearance), and every state tried as (the crash, the distinct state's key)."""
     durable = durable_after(ops)
+    snapshots = snapshots_of(ops, initial)
     distinct, tried = {}, []
     for k in range(len(ops) + 1):
-        for crash in states_at(ops, initial, durable, k):
-            key = crash.state.key()
-            tried.append((k, crash.lost, key))
+        for crash in states_at(ops, initial, durable, k, snapshots, pairs):
+            key = crash.state.canonical()
+            tried.append((crash, key))
             distinct.setdefault(key, crash)
     return distinct, tried
+
+
+# A temporary file of an ended run, whatever its process number.
+TEMPORARY = re.compile(r"(^|/)~obx(\d+)-(\d+)\.tmp$")
+LOCK = "carchanger/obrinex/lock"
+STORE = "carchanger/obrinex/store/"
+# A process number no process can have (Linux's limit is 2**22), so that no check ever finds
+# a state's temporary owned by a running process that happens to reuse the traced run's number.
+DEAD_PID = 2**22 + 1
+
+
+def is_temporary(path):
+    return TEMPORARY.search(path) is not None
 
 
 def materialize(state, folder):
     for d in sorted(state.dirs, key=len):
         os.makedirs(os.path.join(folder, d), exist_ok=True)
     for path, data in state.files:
+        path = TEMPORARY.sub(lambda m: f"{m.group(1)}~obx{DEAD_PID}-{m.group(3)}.tmp", path)
         with open(os.path.join(folder, path), "wb") as f:
             f.write(data)
 
@@ -264,44 +316,173 @@ def differences(expected, actual):
     return out
 
 
+def unfinished(final, state):
+    """What a state after a run's last operation lacks of what the run left: every file as the
+    run left it (the game's, the backups, the log, the ledger's index), and every content the
+    run left in the store. A temporary, the lock's bytes and a content the store no longer needs
+    do not count: the next run clears them."""
+    def kept(files):
+        return {p: d for p, d in files.items() if not is_temporary(p) and p != LOCK and not p.startswith(STORE)}
+    problems = differences(kept(dict(final.files)), kept(dict(state.files)))
+    store = dict(state.files)
+    for path, data in final.files:
+        if path.startswith(STORE) and store.get(path) != data:
+            problems.append(f"{path} {'differs' if path in store else 'missing'}")
+    return problems
+
+
+def car_list_rows(data):
+    """The rows of a car list file (carlist.sav) as (caption, sub-items); None when it is no
+    whole car list."""
+    def text(at):
+        size = int.from_bytes(data[at:at + 2], "little")
+        if at + 2 + size > len(data):
+            raise ValueError
+        return data[at + 2:at + 2 + size], at + 2 + size
+    try:
+        if data[:3] != b"LVF" or len(data) < 5:
+            return None
+        count, at, rows = int.from_bytes(data[3:5], "little"), 5, []
+        for _ in range(count):
+            items = int.from_bytes(data[at:at + 2], "little")
+            caption, at = text(at + 6)
+            subitems = []
+            for _ in range(items):
+                item, at = text(at)
+                subitems.append(item)
+            rows.append((caption, tuple(subitems)))
+        return rows if at == len(data) else None
+    except ValueError:
+        return None
+
+
+def game_log(state):
+    """The replacement log of a state: the car list's rows, and every other file beside it (the
+    map lists), temporaries left out."""
+    files = {p[len("carchanger/cars/"):]: d for p, d in state.files
+             if p.startswith("carchanger/cars/") and not is_temporary(p)}
+    listed = files.pop("carlist.sav", None)
+    return (car_list_rows(listed) if listed is not None else []), files
+
+
+@dataclasses.dataclass
+class Expected:
+    """What every crash state of one run must come back to."""
+    stock: State  # the folder before the first installation the ledger knows
+    final: State  # the folder the traced run left
+    hand: dict  # path -> bytes changed by hand after an installation, which restore leaves without --force
+    reinstall: list  # the arguments of `obrinex install` made straight on each state
+    reinstalled: dict  # path -> the bytes that installation writes (its plan's copies)
+    rows: list  # the catalogue rows it records
+
+
 class Checker:
-    """Restores each crash state with `obrinex restore --all`, then installs afresh there."""
+    """Checks each crash state: `verify` and `list` read its ledger; `restore --all` gives the
+    stock folder and the log as it was before the installations; an installation straight on
+    it finishes, and `restore --all` afterwards gives the stock folder again."""
 
-    def __init__(self, obrinex, install_args, initial, final, scratch):
-        self.obrinex, self.install_args, self.scratch = obrinex, install_args, scratch
-        self.originals = outside(initial, "carchanger", "install_backup")
-        self.installed = outside(final, "carchanger")
-        self.log = {p: d for p, d in outside(final).items() if p.startswith("carchanger/cars/")}
-        self.installs = {}  # the outcome of a fresh installation, by the state restore left
+    def __init__(self, obrinex, expected, scratch):
+        self.obrinex, self.expected, self.scratch = obrinex, expected, scratch
+        self.originals = outside(expected.stock, "carchanger", "install_backup")
+        self.log = game_log(expected.stock)
+        self.ledgers = {}  # what verify and list made of a ledger, by the index's bytes
+        self.reinstalled = {}  # what restore made of a folder an installation left, by the folder
+        self.processes = 0
 
-    def run(self, *args):
-        p = subprocess.run([self.obrinex, *args, "--wait", "0", "--json"], capture_output=True, timeout=120,
-                           env={**os.environ, "HOME": self.scratch})
-        return p.returncode, p.stderr.decode("utf-8", "replace").strip()
+    def run(self, game, *args):
+        self.processes += 1
+        wait = ["--wait", "0"] if args[0] in ("install", "restore") else []
+        p = subprocess.run([self.obrinex, *args, "--game", game, *wait, "--json"], capture_output=True,
+                           timeout=120, env={**os.environ, "HOME": self.scratch})
+        try:
+            answer = json.loads(p.stdout.decode("utf-8", "replace").strip().splitlines()[-1])
+        except (ValueError, IndexError):
+            answer = None
+        return p.returncode, answer, p.stderr.decode("utf-8", "replace").strip()
 
     def check(self, number, crash):
         """What went wrong for this state; empty when nothing did."""
         game = os.path.join(self.scratch, f"state{number}")
+        again = game + "-install"
         materialize(crash.state, game)
         try:
-            rc, err = self.run("restore", "--game", game, "--all")
-            restored = read_folder(game)
-            problems = differences(self.originals, outside(restored, "carchanger", "install_backup"))
-            if problems:
-                return [f"after restore --all (exit {rc}{': ' + err[:200] if err else ''}): " + "; ".join(problems)]
-            key = restored.key()
-            if key not in self.installs:
-                rc, err = self.run("install", *self.install_args, "--game", game)
-                now = read_folder(game)
-                problems = differences(self.installed, outside(now, "carchanger"))
-                problems += differences(self.log, {p: d for p, d in outside(now).items()
-                                                   if p.startswith("carchanger/cars/")})
-                if rc != 0:
-                    problems.insert(0, f"exit {rc}: {err[:200]}")
-                self.installs[key] = ["a fresh installation afterwards: " + "; ".join(problems)] if problems else []
-            return self.installs[key]
+            problems = list(self.ledger_read(game, dict(crash.state.files).get("carchanger/obrinex/ledger.txt")))
+            shutil.copytree(game, again, symlinks=True)
+            problems += self.restores(game, "restore --all")
+            problems += self.installs(again)
+            return problems
         finally:
             shutil.rmtree(game, ignore_errors=True)
+            shutil.rmtree(again, ignore_errors=True)
+
+    def ledger_read(self, game, index):
+        if index not in self.ledgers:
+            problems = []
+            rc, answer, err = self.run(game, "verify")
+            if rc not in (0, 1) or answer is None or "error" in answer:
+                problems.append(f"verify cannot read the ledger (exit {rc}): {err[:200]}")
+            rc, answer, err = self.run(game, "list")
+            if rc not in (0, 1) or answer is None or answer.get("error") is not None:
+                problems.append(f"list cannot read the ledger (exit {rc}): {err[:200]}")
+            self.ledgers[index] = problems
+        return self.ledgers[index]
+
+    def restores(self, game, what):
+        """`restore --all` on the folder, and what it did not give back."""
+        rc, answer, err = self.run(game, "restore", "--all")
+        now = read_folder(game)
+        files = outside(now, "carchanger", "install_backup")
+        left = sorted(p for p, data in self.expected.hand.items() if files.get(p) == data)
+        expected = dict(self.originals, **{p: self.expected.hand[p] for p in left})
+        problems = differences(expected, files)
+        if rc != (1 if left else 0) and not problems:
+            problems.append(f"exit {rc}{' with ' + ', '.join(left) + ' left alone' if left else ''}: {err[:200]}")
+        if left and not problems:
+            # What was left alone was changed by hand; the ledger still puts it back when told to.
+            rc, answer, err = self.run(game, "restore", "--all", "--force")
+            now = read_folder(game)
+            problems = differences(self.originals, outside(now, "carchanger", "install_backup"))
+            what += ", then restore --all --force"
+        problems += [f"{p} is a temporary left behind" for p, _ in now.files if is_temporary(p)]
+        rows, lists = game_log(now)
+        if rows != self.log[0]:
+            problems.append(f"the log lists rows {log_ids(rows)}, {log_ids(self.log[0])} expected")
+        problems += ["carchanger/cars/" + p for p in differences(self.log[1], lists)]
+        if problems:
+            return [f"after {what} (exit {rc}{': ' + err[:200] if err else ''}): " + "; ".join(problems)]
+        return []
+
+    def installs(self, game):
+        """An installation straight on the state, and `restore --all` after it."""
+        rc, answer, err = self.run(game, "install", *self.expected.reinstall)
+        now = read_folder(game)
+        files = dict(now.files)
+        problems = [] if rc == 0 and answer and answer.get("done") else [f"exit {rc}: {err[:200]}"]
+        problems += [f"{p} {'differs' if p in files else 'missing'}"
+                     for p, data in self.expected.reinstalled.items() if files.get(p) != data]
+        listed = {item[1] for _, item in game_log(now)[0] if len(item) > 1}
+        problems += [f"the log lacks row {row}" for row in self.expected.rows if str(row).encode() not in listed]
+        if problems:
+            return ["an installation straight on the state: " + "; ".join(problems)]
+        # Many states end in the same folder once installed over; the time an installation
+        # began, which restore only carries along, does not tell them apart.
+        key = without_times(now).canonical()
+        if key not in self.reinstalled:
+            self.reinstalled[key] = self.restores(game, "an installation straight on the state and restore --all")
+        return list(self.reinstalled[key])
+
+
+def without_times(state):
+    """The state with the times of the ledger's installations left out."""
+    def index(path, data):
+        if path != "carchanger/obrinex/ledger.txt":
+            return data
+        return b"".join(line for line in data.splitlines(True) if not line.startswith(b"#time "))
+    return State(state.dirs, tuple((p, index(p, d)) for p, d in state.files))
+
+
+def log_ids(rows):
+    return "[" + ", ".join((items[1] if len(items) > 1 else b"?").decode("cp1252") for _, items in rows) + "]"
 
 
 def check_all(distinct, checker, workers=2):

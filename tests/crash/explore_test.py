@@ -20,10 +20,15 @@ REPLACE = [{"op": "create", "path": "/r/models/~t.tmp"},
 RENAME = {"op": "rename", "from": "/r/models/~t.tmp", "to": "/r/models/car.4ds"}
 
 
-def states(*records, k=None):
+def states(*records, k=None, pairs=True):
     ops = explore.annotate(explore.load_trace(trace(*records), "/r"), INITIAL)
     durable = explore.durable_after(ops)
-    return list(explore.states_at(ops, INITIAL, durable, len(ops) if k is None else k))
+    return list(explore.states_at(ops, INITIAL, durable, len(ops) if k is None else k, pairs=pairs))
+
+
+def state(files):
+    dirs = {""} | {p.rsplit("/", 1)[0] for p in files if "/" in p}
+    return explore.State(frozenset(dirs), tuple(sorted(files.items())))
 
 
 class CrashModel(unittest.TestCase):
@@ -67,6 +72,47 @@ class CrashModel(unittest.TestCase):
     def test_failed_calls_change_nothing(self):
         found = states({"op": "remove", "path": "/r/models/car.4ds", "errno": 13})
         self.assertEqual(contents(found, "models/car.4ds"), {b"old"})
+
+
+    def test_two_name_changes_may_be_lost_while_a_third_is_kept(self):
+        records = [{"op": "mkdir", "path": f"/r/{name}"} for name in ("a", "b", "c")]
+        wanted = {frozenset({"", "models", "c"})}
+        self.assertTrue(wanted <= {s.state.dirs for s in states(*records)})
+        # Neither one loss alone nor every loss at once gives it.
+        self.assertFalse(wanted <= {s.state.dirs for s in states(*records, pairs=False)})
+
+    def test_the_state_after_the_last_operation_must_hold_what_the_run_left(self):
+        kept = "carchanger/obrinex/store/" + "0" * 32
+        final = {"models/car.4ds": b"new", "carchanger/cars/carlist.sav": b"LVF", kept: b"old"}
+        cases = [
+            ("the log's folder lost", {"carchanger/cars/carlist.sav": None}, ["carchanger/cars/carlist.sav missing"]),
+            ("the rename over the file lost", {"models/car.4ds": b"old"},
+             ["models/car.4ds differs (3 bytes, 3 expected)"]),
+            ("the kept content lost", {kept: None}, [kept + " missing"]),
+            ("a temporary, the lock's bytes and a content no longer needed",
+             {"models/~obx9-1.tmp": b"", "carchanger/obrinex/lock": b"77", "carchanger/obrinex/store/ab": b"x"}, []),
+        ]
+        for name, change, problems in cases:
+            with self.subTest(name):
+                crashed = {p: d for p, d in {**final, **change}.items() if d is not None}
+                self.assertEqual(explore.unfinished(state(final), state(crashed)), problems)
+
+    def test_states_differing_only_in_their_temporaries_of_a_folder_or_the_lock_are_one(self):
+        base = {"models/car.4ds": b"a", "maps/a.bmp": b"m", "carchanger/obrinex/lock": b"12",
+                "models/~obx12-0.tmp": b"cut"}
+        for same in ({"models/~obx12-0.tmp": b"whole"}, {"carchanger/obrinex/lock": b""},
+                     {"models/~obx12-1.tmp": b""}):
+            self.assertEqual(state(base).canonical(), state({**base, **same}).canonical(), same)
+        for other in ({"models/car.4ds": b"b"}, {"maps/~obx12-1.tmp": b""}, {"models/~obx12-0.tmp": None}):
+            changed = {p: d for p, d in {**base, **other}.items() if d is not None}
+            self.assertNotEqual(state(base).canonical(), state(changed).canonical(), other)
+
+    def test_car_list_rows(self):
+        row = b"\x02\x00" + b"\x00" * 4 + b"\x03\x00Old" + b"\x02\x00ab" + b"\x02\x0012"
+        self.assertEqual(explore.car_list_rows(b"LVF\x01\x00" + row), [(b"Old", (b"ab", b"12"))])
+        self.assertEqual(explore.car_list_rows(b"LVF\x00\x00"), [])
+        self.assertIsNone(explore.car_list_rows(b"LVF\x02\x00" + row))  # a row short
+        self.assertIsNone(explore.car_list_rows(b"LVF\x01\x00" + row[:-1]))
 
 
 if __name__ == "__main__":

@@ -199,5 +199,39 @@ TEST_F(PosixFilesTest, ShellOpenPassesTheTargetAsOneArgument) {
     EXPECT_FALSE(fs::exists(root_ + "/pwned"));
 }
 
+TEST_F(PosixFilesTest, PlacesABatchOfFilesEachWithItsOwnResult) {
+    const std::string game = "C:\\Program Files\\Zarvo\\";
+    const std::string models = root_ + "/drive_c/Program Files/Zarvo/Models/";
+    for (const std::string name : {"a", "b", "c", "kept-a", "kept-b", "locked"}) {
+        write("drive_c/Program Files/Zarvo/Models/" + name, "old " + name);
+    }
+    write("drive_c/Program Files/Zarvo/Models/kept-a", "kept a");
+    write("drive_c/Program Files/Zarvo/Models/kept-b", "kept b");
+    // A name that only differs in case finds its file; a refused write and a missing source
+    // fail alone.
+    files_.faults().writeFails.push_back(models + "locked");
+    const std::vector<std::uint32_t> errors = files_.placeFiles({
+        {game + "models\\KEPT-A", game + "models\\a"},
+        {"", game + "models\\b"},
+        {game + "models\\kept-b", game + "models\\locked"},
+        {game + "models\\none", game + "models\\c"},
+        {"", game + "models\\none"},
+    });
+    EXPECT_EQ(errors, (std::vector<std::uint32_t>{0, 0, 5, 3, 2}));
+    EXPECT_EQ(read("drive_c/Program Files/Zarvo/Models/a"), "kept a");
+    EXPECT_FALSE(fs::exists(models + "kept-a"));
+    EXPECT_FALSE(fs::exists(models + "b"));
+    EXPECT_EQ(read("drive_c/Program Files/Zarvo/Models/locked"), "old locked");
+    EXPECT_EQ(read("drive_c/Program Files/Zarvo/Models/kept-b"), "kept b");
+    EXPECT_EQ(read("drive_c/Program Files/Zarvo/Models/c"), "old c");
+
+    const auto fingerprints =
+        files_.fingerprintFiles({game + "models\\a", game + "models\\none", game + "models\\c"});
+    EXPECT_EQ(fingerprints, (std::vector<std::optional<std::string>>{
+                                files_.fingerprintFile(game + "models\\a"), std::nullopt,
+                                files_.fingerprintFile(models + "c")}));
+    EXPECT_TRUE(fingerprints[0] && fingerprints[2] && *fingerprints[0] != *fingerprints[2]);
+}
+
 } // namespace
 } // namespace obrinex

@@ -69,6 +69,15 @@ class PosixHost : public Host {
 
     bool errorIsTerminal() override { return ::isatty(2) != 0; }
 
+    bool traceTo(const std::string& hostPath) override {
+        auto trace = FileTrace::open(hostPath);
+        if (!trace) {
+            return false;
+        }
+        files_.setTrace(std::move(trace));
+        return true;
+    }
+
     std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
                                                const std::optional<std::string>& packageFolder) override {
         std::error_code error;
