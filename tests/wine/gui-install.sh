@@ -99,11 +99,24 @@ expect_page() { wait_for "page \"$1\"" "$1" page_now; }
 expect_focus() { wait_for "focus on $1" "$1" focus_now; }
 
 # tab_order KEY NAME...: pressing KEY (Tab or shift+Tab) moves the focus through NAME... in turn.
+# move_focus KEY: presses KEY, which moves the focus, and waits up to five seconds for the
+# report to show it moved: on a busy machine the report may come late, and the next key must not
+# be pressed from where the focus was.
+move_focus() {
+    local before
+    before=$(focus_now)
+    key "$1"
+    for _ in $(seq 20); do
+        [[ $(focus_now) != "$before" ]] && return
+        sleep 0.25
+    done
+}
+
 tab_order() {
     local press=$1 seen=() name
     shift
     for name in "$@"; do
-        key "$press"
+        move_focus "$press"
         seen+=("$(focus_now)")
     done
     local where="page \"$(page_now)\""
@@ -120,7 +133,7 @@ tab_order() {
 press_until() {
     for _ in $(seq 15); do
         [[ $(focus_now) == "$2" ]] && return 0
-        key "$1"
+        move_focus "$1"
     done
     [[ $(focus_now) == "$2" ]] || fail "$1 reaches $2 ($run, dpi $dpi)" "the focus stays off it: $(focus_now)"
 }
