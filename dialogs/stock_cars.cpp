@@ -44,6 +44,11 @@ std::string filesText(const RowStanding& standing, const UiText& texts) {
     return text;
 }
 
+// A reason as a sentence of a box: with its full stop.
+std::string sentence(const std::string& text) {
+    return text.empty() || text.back() == '.' ? text : text + ".";
+}
+
 // At most this many files are named in a box, so that it fits on the screen.
 constexpr std::size_t kNamedFiles = 15;
 
@@ -55,7 +60,7 @@ std::string fileLines(const std::vector<RestoreRefusal>& files, bool withReasons
     for (std::size_t i = 0; i < shown; ++i) {
         text += (i == 0 ? "" : "\r\n") + files[i].path;
         if (withReasons && !files[i].reason.empty()) {
-            text += ": " + files[i].reason;
+            text += ": " + sentence(files[i].reason);
         }
     }
     if (shown < files.size()) {
@@ -222,14 +227,16 @@ void StockCarsDialog::putBack(Which which) {
         throw AppError(outcome.error);
     }
     if (!outcome.failed.empty() || !outcome.error.empty()) {
-        std::string text = fillIn(texts.PutBackFailedText, {std::to_string(outcome.failed.size())});
+        // Every file that failed with its reason, then what stopped the run, then what was done.
+        std::string text;
         if (!outcome.failed.empty()) {
-            text += "\r\n" + fileLines(outcome.failed, true);
+            text = fillIn(texts.PutBackFailedText, {std::to_string(outcome.failed.size())}) + "\r\n" +
+                   fileLines(outcome.failed, true) + "\r\n";
         }
         if (!outcome.error.empty()) {
-            text += "\r\n" + outcome.error;
+            text += sentence(outcome.error) + "\r\n";
         }
-        throw AppError(text + "\r\n" + doneText(outcome, texts));
+        throw AppError(text + doneText(outcome, texts));
     }
     platform.boxes.show(BoxKind::Ok, mainWindow_.app_.title(), doneText(outcome, texts));
     if (!problem.empty()) {

@@ -28,10 +28,10 @@ def obrinex(*args):
     return p.returncode, (json.loads(out) if "--json" in args and out.startswith("{") else None), out
 
 
-def dialog(game, lines):
+def dialog(game, lines, environment=()):
     """The wizard opened on the page "Waehlen" for GAME, the stock cars dialog opened, then LINES;
     every line of its output as an object."""
-    script = [f"exe {demo}/Setup.exe", "registry absent", "start", "click Button2", "click Button5",
+    script = [f"exe {demo}/Setup.exe", "registry absent", *environment, "start", "click Button2", "click Button5",
               f"type Edit1 {game}/", "click Button22", "get Form4.ListView1.Rows", *lines,
               "get Form4.ListView1.Rows", "get ListView1.Rows"]
     p = subprocess.run([driver], input=("\n".join(script) + "\n").encode(), capture_output=True, timeout=60)
@@ -191,5 +191,32 @@ with tempfile.TemporaryDirectory() as root:
           [r["caption"] for r in after] == ["Bolt Ace Forder (dunkelblau)"], f"{after}")
     session.stdin.close()
     session.wait(timeout=60)
+
+    # A run that holds the game folder: the dialog still lists the rows, and putting back waits as
+    # Finish does, then says that another run holds the folder; nothing is written.
+    holder = subprocess.Popen([sys.executable, "-c", f"""
+import fcntl, os, sys
+f = open({os.path.join(game, "carchanger", "obrinex", "lock")!r}, "a+b")
+fcntl.flock(f, fcntl.LOCK_EX)
+f.truncate(0); f.write(b"%d\\n" % os.getpid()); f.flush()
+print("held", flush=True)
+sys.stdin.readline()
+"""], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    holder.stdout.readline()
+    before = snapshot(game)
+    started = time.monotonic()
+    out = dialog(game, ["click Form4.Button2"], ["lock-wait 1"])
+    waited = time.monotonic() - started
+    holder.stdin.close()
+    holder.wait(timeout=30)
+    boxes = [o for o in out if o.get("event") == "box"]
+    check("a held game folder: the rows listed all the same", gets(out, "Form4.ListView1.Rows")[:1] ==
+          [[{"caption": "Bolt Ace Forder (dunkelblau)", "subitems": list(rows_of_list(game)[7]) + [
+              "alle wie von Obrinex geschrieben"], "imageIndex": 0}]], f"{out}")
+    check("a held game folder: one error box naming the holder, after the wait, nothing written",
+          [b["kind"] for b in boxes] == ["error"] and
+          boxes[0]["text"] == f"Another installation is running in this game folder (process {holder.pid}). "
+                              "Nothing was restored." and waited >= 2 and snapshot(game) == before,
+          f"{boxes} after {waited:.1f}s")
 
 finish("stock cars")
