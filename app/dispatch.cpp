@@ -18,13 +18,6 @@ std::string programTitle(const std::string& executablePath) {
     return name;
 }
 
-std::string errorBoxText(const std::string& text) {
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) {
-        return text + ".";
-    }
-    return text;
-}
-
 void dispatchEvent(MessageBoxes& boxes, const std::string& title, const std::function<void()>& handler) {
     try {
         handler();

@@ -15,10 +15,6 @@ class MessageBoxes;
 // its first full stop on, its first character kept and the rest in lower case.
 std::string programTitle(const std::string& executablePath);
 
-// The text of the standard error box: a full stop is appended when the last character sorts
-// after "." by its byte value.
-std::string errorBoxText(const std::string& text);
-
 // Runs a handler at the boundary of a user event. An AppError ends the handler and is shown
 // in the standard error box; the program goes on with the state reached so far.
 void dispatchEvent(MessageBoxes& boxes, const std::string& title, const std::function<void()>& handler);

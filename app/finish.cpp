@@ -9,6 +9,7 @@
 #include "install/plan.h"
 #include "install/run_plan.h"
 #include "ledger/ledger.h"
+#include "package/package_report.h"
 
 #include <algorithm>
 
@@ -32,22 +33,15 @@ void MainWindow::button5Click() {
     form_.setFocus(&edit1);
     state_.HasOptionalContent = 0;
     state_.HasVehiclesBin = 0;
-    if (platform_.files.directoryExists(state_.PackageDir + "sounds")) {
-        for (const auto& sound : kPackageSounds) {
-            if (platform_.files.fileExists(state_.PackageDir + sound.file)) {
-                state_.HasOptionalContent = 1;
-            }
-        }
-    }
-    if (state_.HasOptionalContent == 1) {
+    const OptionalContent content = readOptionalContent(platform_.files, state_.PackageDir);
+    if (!content.sounds.empty()) {
+        state_.HasOptionalContent = 1;
         form_.find("Label27")->setEnabled(true);
         form_.find("CheckBox1")->setEnabled(true);
         button8.setCaption(state_.uiText.NextText);
     }
-    if (platform_.files.fileExists(state_.PackageDir + "tables\\vehicles.bin")) {
+    if (content.vehiclesBin) {
         state_.HasVehiclesBin = 1;
-    }
-    if (state_.HasVehiclesBin == 1) {
         form_.find("Label28")->setEnabled(true);
         form_.find("CheckBox3")->setEnabled(true);
         button8.setCaption(state_.uiText.NextText);

@@ -2,7 +2,7 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "catalogue/catalogue.h"
-#include "i18n/ini_reader.h"
+#include "package/package_report.h"
 
 namespace obrinex {
 
@@ -82,26 +82,18 @@ void MainWindow::radioButtonClick() {
 
 void MainWindow::button2Click() {
     showPage(Page::Einleitung);
-    const std::string readmePath = state_.PackageDir + "readme.txt";
-    if (!platform_.files.fileExists(readmePath)) {
+    auto lines = readmeLines(platform_.files, state_.PackageDir,
+                             state_.LanguageName.empty() ? "deutsch" : state_.LanguageName);
+    if (!lines) {
         return;
     }
     memo1.setVisible(true);
     memo1.clear();
-    std::string content;
-    // An unreadable readme reads as one without the section: the memo stays empty.
-    if (platform_.files.readFile(readmePath, content) != 0) {
-        content.clear();
-    }
-    IniReader reader(std::move(content));
     if (state_.LanguageName.empty()) {
         state_.LanguageName = "deutsch";
     }
-    for (int key = 1; key <= 100; ++key) {
-        auto line = reader.readString(state_.LanguageName, std::to_string(key), "");
-        if (!line.empty()) {
-            memo1.add(line);
-        }
+    for (const std::string& line : *lines) {
+        memo1.add(line);
     }
     if (!memo1.lines().empty()) {
         memo1.setLine(0, memo1.lines().front());

@@ -4,63 +4,12 @@
 #include "base/errors.h"
 #include "base/paths.h"
 #include "catalogue/catalogue.h"
+#include "package/package_report.h"
 
 #include <cmath>
 #include <optional>
 
 namespace obrinex {
-
-namespace {
-
-// The first lines of the descriptor: car name line, model, further model; maps follow.
-constexpr int kFirstMapLine = 3;
-
-const std::string& lineAt(const std::vector<std::string>& lines, int index) {
-    if (index >= static_cast<int>(lines.size())) {
-        throw AppError("List index out of bounds (" + std::to_string(index) + ")");
-    }
-    return lines[static_cast<std::size_t>(index)];
-}
-
-// A file name in the descriptor that could reach outside the package or the game folder
-// would let a package read or overwrite any file, and maps beyond the hundred that fit would
-// install an incomplete car; such a package is refused whole. The refusal's text, or nothing.
-std::optional<std::string> descriptorRefusal(const std::vector<std::string>& lines) {
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (!isPackageRelativeName(lines[i])) {
-            return "Line " + std::to_string(i + 1) +
-                   " of setup.ini names a file outside the package folder: \"" + lines[i] + "\"";
-        }
-    }
-    int mapLines = static_cast<int>(lines.size()) - kFirstMapLine;
-    if (mapLines > kMaxMapFiles) {
-        return "setup.ini lists " + std::to_string(mapLines) + " map files; a package can install at most " +
-               std::to_string(kMaxMapFiles) + " map files.";
-    }
-    return std::nullopt;
-}
-
-bool isValidBitmap(const std::string& data) {
-    auto u16 = [&](std::size_t at) {
-        return static_cast<unsigned>(static_cast<unsigned char>(data[at]) |
-                                     (static_cast<unsigned char>(data[at + 1]) << 8));
-    };
-    auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
-    if (data.size() < 26 || data[0] != 'B' || data[1] != 'M') {
-        return false;
-    }
-    unsigned headerSize = u32(14);
-    if (headerSize == 12) {
-        return u16(22) == 1;
-    }
-    if (headerSize < 40 || data.size() < 30) {
-        return false;
-    }
-    unsigned bits = u16(28);
-    return u16(26) == 1 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
-}
-
-} // namespace
 
 MainWindow::MainWindow(Application& app, Platform& platform)
     : app_(app), platform_(platform), form_(FormId::Form1), label6(form_.get<Label>("Label6")),
@@ -145,81 +94,79 @@ void MainWindow::formCreate() {
     radioButton1.setChecked(true);
 
     state_.PackageDir = folderPart(platform_.executablePath);
-    const std::string descriptorPath = state_.PackageDir + "setup.ini";
-    if (platform_.files.fileExists(descriptorPath)) {
-        std::string content;
-        if (auto error = platform_.files.readFile(descriptorPath, content)) {
-            throw AppError("Cannot open file \"" + descriptorPath + "\". " + systemErrorMessage(error));
+    const DescriptorReading descriptor = readDescriptor(platform_.files, state_.PackageDir);
+    if (descriptor.found) {
+        using Fault = DescriptorReading::Fault;
+        if (descriptor.fault == Fault::Unreadable) {
+            throw AppError(descriptor.faultText);
         }
-        auto lines = splitDescriptorLines(content);
+        const std::vector<std::string>& lines = descriptor.lines;
         listBox1.clear();
         for (const auto& line : lines) {
             listBox1.add(line);
         }
         state_.SetupLineCount = static_cast<std::int32_t>(lines.size());
-        if (auto refusal = descriptorRefusal(lines)) {
+        if (descriptor.fault == Fault::Refused) {
             showPage(Page::Fehler);
-            throw AppError(*refusal);
+            throw AppError(descriptor.faultText);
         }
 
-        const std::string& line1 = lineAt(lines, 0);
-        if (!line1.empty()) {
-            auto fields = cutLine1(line1);
-            label6.setCaption(fields.carName);
-            label19.setCaption(fields.authorField);
-            label21.setCaption(fields.emailField);
-        } else {
-            label6.setCaption("---");
+        // A descriptor of fewer than three lines shows the lines it has before its reading stops.
+        if (!lines.empty()) {
+            if (!lines[0].empty()) {
+                auto fields = cutLine1(lines[0]);
+                label6.setCaption(fields.carName);
+                label19.setCaption(fields.authorField);
+                label21.setCaption(fields.emailField);
+            } else {
+                label6.setCaption(std::string(kNoCarName));
+            }
         }
-        const std::string& line2 = lineAt(lines, 1);
-        if (!line2.empty()) {
-            state_.SourceModelPath = state_.PackageDir + "models\\" + line2;
-        } else {
-            showPage(Page::Fehler);
+        if (lines.size() > 1) {
+            if (!lines[1].empty()) {
+                state_.SourceModelPath = state_.PackageDir + "models\\" + lines[1];
+            } else {
+                showPage(Page::Fehler);
+            }
         }
-        const std::string& line3 = lineAt(lines, 2);
-        state_.SourceExtraModelPath = line3.empty() ? std::string() : state_.PackageDir + "models\\" + line3;
-        for (int line = kFirstMapLine; line < state_.SetupLineCount; ++line) {
-            state_.MapFiles[static_cast<std::size_t>(line - kFirstMapLine)] =
-                lines[static_cast<std::size_t>(line)];
+        if (descriptor.fault == Fault::Short) {
+            throw AppError(descriptor.faultText);
+        }
+        state_.SourceExtraModelPath =
+            lines[2].empty() ? std::string() : state_.PackageDir + "models\\" + lines[2];
+        for (std::size_t line = kFirstMapLine; line < lines.size(); ++line) {
+            state_.MapFiles[line - kFirstMapLine] = lines[line];
         }
     } else {
         showPage(Page::Fehler);
     }
 
-    // Converter credit: only a complete author credit shows the converter lines.
-    auto author = splitCredit(label19.caption());
-    if (author && !author->authorPart.empty() && !author->converterPart.empty()) {
-        auto mail = splitCredit(label21.caption());
+    // The credit is split from what the labels show, the design texts when line 1 was empty.
+    if (auto credit = converterCredit(label19.caption(), label21.caption())) {
         for (Label* label : {&label33, &label34, &label35, &label36}) {
             label->setVisible(true);
         }
         memo1.setTop(216);
         memo1.setHeight(81);
-        label19.setCaption(author->authorPart);
-        label35.setCaption(author->converterPart);
-        // Without a separator in the e-mail field the whole field is the author's.
-        label21.setCaption(mail ? mail->authorPart : label21.caption());
-        label36.setCaption(mail ? mail->converterPart : std::string());
+        label19.setCaption(credit->author);
+        label35.setCaption(credit->converter);
+        label21.setCaption(credit->authorEmail);
+        label36.setCaption(credit->converterEmail);
     }
 
-    const std::string colorFolder = state_.PackageDir + "color";
-    if (platform_.files.directoryExists(colorFolder)) {
-        auto files = platform_.files.listFiles(colorFolder);
-        fileListBox1.clear();
-        for (const auto& name : files) {
-            fileListBox1.add(name);
+    const std::vector<std::string> colours = colourVariants(platform_.files, state_.PackageDir);
+    for (const auto& name : colours) {
+        fileListBox1.add(name);
+    }
+    state_.ColorVariantCount = static_cast<std::int32_t>(colours.size());
+    if (state_.ColorVariantCount >= 1) {
+        label24.setVisible(true);
+        comboBox2.setVisible(true);
+        comboBox2.add("Standard");
+        for (const auto& name : colours) {
+            comboBox2.add(name);
         }
-        state_.ColorVariantCount = static_cast<std::int32_t>(files.size());
-        if (state_.ColorVariantCount >= 1) {
-            label24.setVisible(true);
-            comboBox2.setVisible(true);
-            comboBox2.add("Standard");
-            for (const auto& name : files) {
-                comboBox2.add(name);
-            }
-            comboBox2.setItemIndex(0);
-        }
+        comboBox2.setItemIndex(0);
     }
 
     readGameFolderFromRegistry();
@@ -231,33 +178,25 @@ void MainWindow::formCreate() {
 }
 
 void MainWindow::formShow() {
-    const std::string picturePath = state_.PackageDir + "setup.bmp";
-    if (platform_.files.fileExists(picturePath)) {
-        std::string data;
-        if (auto error = platform_.files.readFile(picturePath, data)) {
-            throw AppError("Cannot open file \"" + picturePath + "\". " + systemErrorMessage(error));
+    const SidePicture picture = readSidePicture(platform_.files, state_.PackageDir);
+    if (picture.present) {
+        if (!picture.faultText.empty()) {
+            throw AppError(picture.faultText);
         }
-        if (!isValidBitmap(data)) {
-            throw AppError("Bitmap image is not valid");
-        }
-        image2.setPicture(picturePath);
+        image2.setPicture(state_.PackageDir + "setup.bmp");
     }
 
-    const std::string carsFolder = state_.PackageDir + "cars";
-    if (platform_.files.directoryExists(carsFolder)) {
-        auto files = platform_.files.listFiles(carsFolder);
-        fileListBox2.clear();
-        for (const auto& name : files) {
-            fileListBox2.add(name);
+    const std::vector<std::string> variants = carVariants(platform_.files, state_.PackageDir);
+    for (const auto& name : variants) {
+        fileListBox2.add(name);
+    }
+    if (!variants.empty()) {
+        comboBox7.add(label6.caption() + " (Standard)");
+        for (const auto& name : variants) {
+            comboBox7.add(name);
         }
-        if (!files.empty()) {
-            comboBox7.add(label6.caption() + " (Standard)");
-            for (const auto& name : files) {
-                comboBox7.add(name);
-            }
-            comboBox7.setItemIndex(0);
-            comboBox7.setVisible(true);
-        }
+        comboBox7.setItemIndex(0);
+        comboBox7.setVisible(true);
     }
 }
 

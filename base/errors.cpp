@@ -42,4 +42,11 @@ std::string systemErrorMessage(std::uint32_t code) {
     }
 }
 
+std::string errorBoxText(const std::string& text) {
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) {
+        return text + ".";
+    }
+    return text;
+}
+
 } // namespace obrinex

@@ -29,4 +29,8 @@ class IoError : public AppError {
 // The system's own wording of an error code, as FormatMessage gives it.
 std::string systemErrorMessage(std::uint32_t code);
 
+// The text of the standard error box for an error's text: a full stop is appended when the last
+// character sorts after "." by its byte value.
+std::string errorBoxText(const std::string& text);
+
 } // namespace obrinex

@@ -3,8 +3,10 @@
 #include "base/errors.h"
 #include "carlog/car_list.h"
 #include "catalogue/target_files.h"
+#include "package/descriptor.h"
 #include "text/cp1252.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace obrinex {
@@ -83,8 +85,11 @@ std::string carListPath(const std::string& gameDir) {
 }
 
 LogOnDisk readLogOnDisk(FileSystem& files, const std::string& gameDir) {
+    return readCarListFile(files, carListPath(gameDir));
+}
+
+LogOnDisk readCarListFile(FileSystem& files, const std::string& path) {
     LogOnDisk log;
-    const std::string path = carListPath(gameDir);
     if (!files.fileExists(path)) {
         return log;
     }
@@ -100,6 +105,39 @@ LogOnDisk readLogOnDisk(FileSystem& files, const std::string& gameDir) {
     log.state = list->complete ? LogOnDisk::State::Whole : LogOnDisk::State::Damaged;
     log.rows = std::move(list->rows);
     return log;
+}
+
+std::optional<std::string> carListMessage(LogOnDisk::State state, const std::string& path) {
+    const auto slash = path.find_last_of("\\:");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    switch (state) {
+    case LogOnDisk::State::Missing:
+        return "File \"" + name + "\" does not exist!";
+    case LogOnDisk::State::NotALog:
+        return "\"" + name + "\" is not a ListView file!";
+    case LogOnDisk::State::Damaged:
+        // The rows stored whole before the damage are kept; the file stays as it is until the
+        // next recording writes a whole one.
+        return "\"" + name + "\" is damaged; only the rows before the damage were read!";
+    case LogOnDisk::State::Whole:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> readMapList(FileSystem& files, const std::string& gameDir,
+                                                    const std::string& id) {
+    // The bookkeeping names a map list file by the row's number, which has at most three digits.
+    if (id.empty() || id.size() > 3 ||
+        !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const std::string path = gameDir + "carchanger\\cars\\" + id + ".txt";
+    std::string content;
+    if (!files.fileExists(path) || files.readFile(path, content) != 0) {
+        return std::nullopt;
+    }
+    return splitDescriptorLines(content);
 }
 
 std::vector<RecordedRow> plannedLogRows(const std::vector<CarListRow>& log, const LogChoice& choice) {

@@ -1,13 +1,15 @@
 // Recording an installation in a game folder's replacement log: the car list file
 // "carchanger\cars\carlist.sav" read as it is on the disk, a row added for each replaced car
 // (or its caption updated where the log has a row of that ID), a map list file "N.txt" for
-// each, and the car list file written whole. Knows nothing of windows; the caller holds the
-// game folder's lock.
+// each, and the car list file written whole; and the log read back as start-up shows it, with
+// the wizard's messages for a file it cannot read whole and each row's map list. Knows nothing
+// of windows; the caller holds the game folder's lock.
 #pragma once
 
 #include "carlog/car_list.h"
 #include "platform/platform.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,17 @@ std::string carListPath(const std::string& gameDir);
 
 // Reads the log; throws AppError when the file exists and cannot be read.
 LogOnDisk readLogOnDisk(FileSystem& files, const std::string& gameDir);
+// The same for the car list file at `path`.
+LogOnDisk readCarListFile(FileSystem& files, const std::string& path);
+
+// The wizard's message (its "I/O Error" box) for the car list file at `path` read as `state`:
+// missing, not a car list file, or damaged; nothing for a whole one.
+std::optional<std::string> carListMessage(LogOnDisk::State state, const std::string& path);
+
+// The names in the map list file of the log row whose ID is `id`, in order; nothing when the ID
+// is no row number or the row has no such file (or it cannot be read).
+std::optional<std::vector<std::string>> readMapList(FileSystem& files, const std::string& gameDir,
+                                                    const std::string& id);
 
 // What a run records, as the wizard's choice page gives it.
 struct LogChoice {

@@ -58,6 +58,16 @@ std::optional<CreditParts> splitCredit(std::string_view field) {
                        std::string(field.substr(at + kCreditSeparator.size()))};
 }
 
+std::optional<ConverterCredit> converterCredit(std::string_view authorField, std::string_view emailField) {
+    auto author = splitCredit(authorField);
+    if (!author || author->authorPart.empty() || author->converterPart.empty()) {
+        return std::nullopt;
+    }
+    auto mail = splitCredit(emailField);
+    return ConverterCredit{author->authorPart, mail ? mail->authorPart : std::string(emailField),
+                           author->converterPart, mail ? mail->converterPart : std::string()};
+}
+
 bool isPackageRelativeName(std::string_view name) {
     if (name.empty()) {
         return true;

@@ -6,8 +6,8 @@
 #include "frontends/common/json_line.h"
 #include "games/game_finder.h"
 #include "ledger/game_folder_lock.h"
+#include "package/package_report.h"
 #include "platform/platform.h"
-#include "session/package_report.h"
 
 #include <CLI/CLI.hpp>
 
@@ -90,7 +90,7 @@ struct Context {
     Host& host;
     std::ostream& out;
     std::ostream& err;
-    // The archive the package argument named, once packageFolderArgument has read it.
+    // The archive the package argument named, once packageArgument has read it.
     std::optional<ArchivedPackage> archive;
 };
 
@@ -164,19 +164,23 @@ std::string relativeJsonPath(std::string relative);
 
 enum class PackageUse { Inspect, Install };
 
-// The package given on the command line (a folder, or an archive and `packageFolder` inside it),
-// as the program's folder text. For an installation, an archive whose package cannot be
-// installed for a reason of the archive's own (damaged, several packages, a named file only
-// there as a link) stops here with PackageRefused, before anything is written.
-std::string packageFolderArgument(Context& context, const std::string& hostPath,
-                                  const std::optional<std::string>& packageFolder = std::nullopt,
-                                  PackageUse use = PackageUse::Install);
+// The package given on the command line, read once.
+struct PackageArgument {
+    std::string folder; // the program's folder text of the package
+    // readPackage's report, with the archive's own problems among the others.
+    PackageReport report;
+    // Those problems alone: damaged, several packages, a named file only there as a link.
+    std::vector<std::string> archiveProblems;
+};
+
+// The package given on the command line (a folder, or an archive and `packageFolder` inside it)
+// and its report. For an installation, an archive whose package cannot be installed for a
+// reason of the archive's own stops here with PackageRefused, before anything is judged by the
+// package's content or written.
+PackageArgument packageArgument(Context& context, const std::string& hostPath,
+                                const std::optional<std::string>& packageFolder, PackageUse use);
 // Adds --package-folder PATH to a command.
 void addPackageFolderOption(CLI::App& command, std::optional<std::string>& packageFolder);
-// inspectPackage over the package that packageFolderArgument gave, with the archive's own
-// problems among the others; `archiveProblems` gets those alone.
-PackageReport inspectPackageArgument(Context& context, const std::string& folder,
-                                     std::vector<std::string>* archiveProblems = nullptr);
 
 // The game folder of a command: `--game DIR` when given, else the one existing folder that
 // the host's registry records name. UsageError when there is none or more than one.

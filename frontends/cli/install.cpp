@@ -6,12 +6,12 @@
 #include "catalogue/target_files.h"
 #include "frontends/cli/cli.h"
 #include "frontends/cli/progress.h"
+#include "install/confined_files.h"
 #include "install/installation.h"
 #include "install/plan.h"
 #include "ledger/ledger.h"
 #include "package/descriptor.h"
-#include "session/confined_files.h"
-#include "session/package_report.h"
+#include "package/package_report.h"
 #include "text/cp1252.h"
 
 #include <algorithm>
@@ -147,7 +147,10 @@ Json logJson(const std::vector<RecordedRow>& rows) {
 }
 
 int runInstall(Context& context, const InstallOptions& options) {
-    const std::string package = packageFolderArgument(context, options.package, options.packageFolder);
+    const PackageArgument packageGiven =
+        packageArgument(context, options.package, options.packageFolder, PackageUse::Install);
+    const std::string& package = packageGiven.folder;
+    const PackageReport& report = packageGiven.report;
     const std::string game = gameFolderArgument(context, options.game);
     // The run reads only the package and the game folder, and writes only into the game folder.
     ConfinedFileSystem confined(context.host.files(), package, game);
@@ -165,7 +168,6 @@ int runInstall(Context& context, const InstallOptions& options) {
         throw UsageError{"rows " + std::to_string(*rows.begin()) +
                          " ... are header or blank rows; at least one car is needed"};
     }
-    const PackageReport report = inspectPackage(files, package);
     std::optional<std::string> colour, variant;
     if (options.colour && !(colour = listedName(report.colours, *options.colour))) {
         throw UsageError{"the package has no colour " + *options.colour + " in its color folder"};

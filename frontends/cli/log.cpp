@@ -1,6 +1,7 @@
 // obrinex log: the replacement log of a game folder.
+#include "base/errors.h"
+#include "carlog/replacement.h"
 #include "frontends/cli/cli.h"
-#include "session/replacement_log.h"
 
 #include <memory>
 #include <ostream>
@@ -29,36 +30,59 @@ int runLog(Context& context, const LogOptions& options) {
         }
         return kProblems;
     }
-    const ReplacementLog log = readReplacementLog(context.host.files(), game);
-    for (const std::string& failure : log.failures) {
+    // The log as the wizard's start-up loads it, with the wizard's message where it cannot.
+    LogOnDisk log;
+    std::vector<std::string> failures;
+    try {
+        log = readLogOnDisk(context.host.files(), game);
+    } catch (const AppError& error) {
+        failures.push_back(errorBoxText(error.text()));
+    }
+    // No car list file is an empty log, as at start-up.
+    if (log.state == LogOnDisk::State::NotALog || log.state == LogOnDisk::State::Damaged) {
+        failures.push_back(*carListMessage(log.state, carListPath(game)));
+    }
+    for (const std::string& failure : failures) {
         context.err << "obrinex: " << shownText(context, failure) << '\n';
     }
+    // The rows with the names of each one's map list file.
+    std::vector<std::optional<std::vector<std::string>>> maps;
+    for (const CarListRow& row : log.rows) {
+        maps.push_back(
+            readMapList(context.host.files(), game, row.subItems.size() > 1 ? row.subItems[1] : ""));
+    }
+    auto subItem = [](const CarListRow& row, std::size_t index) {
+        return index < row.subItems.size() ? row.subItems[index] : std::string();
+    };
     if (options.json) {
         Json rows = Json::array();
-        for (const LogEntry& entry : log.rows) {
-            rows.push_back(Json{{"car", jsonText(entry.car)},
-                                {"replaced", jsonText(entry.replaced)},
-                                {"id", jsonText(entry.id)},
-                                {"imageIndex", entry.imageIndex},
-                                {"maps", entry.maps ? jsonTexts(*entry.maps) : Json(nullptr)}});
+        for (std::size_t i = 0; i < log.rows.size(); ++i) {
+            const CarListRow& row = log.rows[i];
+            rows.push_back(Json{{"car", jsonText(row.caption)},
+                                {"replaced", jsonText(subItem(row, 0))},
+                                {"id", jsonText(subItem(row, 1))},
+                                {"imageIndex", row.imageIndex},
+                                {"maps", maps[i] ? jsonTexts(*maps[i]) : Json(nullptr)}});
         }
         printJson(context.out, Json{{"rows", rows}});
-    } else if (log.failures.empty()) {
+    } else if (failures.empty()) {
         if (log.rows.empty()) {
             context.out << "The replacement log is empty.\n";
         }
-        for (const LogEntry& entry : log.rows) {
-            std::string line = entry.id + "  " + entry.car + "  (in place of " + entry.replaced + ")";
-            if (entry.maps) {
+        for (std::size_t i = 0; i < log.rows.size(); ++i) {
+            const CarListRow& row = log.rows[i];
+            std::string line =
+                subItem(row, 1) + "  " + row.caption + "  (in place of " + subItem(row, 0) + ")";
+            if (maps[i]) {
                 line += "  maps:";
-                for (const std::string& map : *entry.maps) {
+                for (const std::string& map : *maps[i]) {
                     line += " " + map;
                 }
             }
             context.out << cp1252ToUtf8(line) << '\n';
         }
     }
-    return log.failures.empty() ? kDone : kProblems;
+    return failures.empty() ? kDone : kProblems;
 }
 
 } // namespace

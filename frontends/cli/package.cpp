@@ -1,6 +1,7 @@
-// obrinex inspect: what the wizard's start-up makes of a package, and whether it installs.
+// obrinex inspect: the package's report (what the wizard's start-up makes of it), and whether
+// it installs.
 #include "frontends/cli/cli.h"
-#include "session/package_report.h"
+#include "package/package_report.h"
 
 #include <memory>
 #include <ostream>
@@ -59,9 +60,8 @@ void printText(Context& context, const PackageReport& report) {
 }
 
 int runInspect(Context& context, const InspectOptions& options) {
-    const std::string folder =
-        packageFolderArgument(context, options.package, options.packageFolder, PackageUse::Inspect);
-    const PackageReport report = inspectPackageArgument(context, folder);
+    const PackageReport report =
+        packageArgument(context, options.package, options.packageFolder, PackageUse::Inspect).report;
     const auto& archive = context.archive;
     for (const std::string& warning : report.warnings) {
         context.err << "obrinex: warning: " << shownText(context, warning) << '\n';

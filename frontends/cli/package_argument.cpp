@@ -8,36 +8,81 @@
 
 namespace obrinex::cli {
 
-std::string packageFolderArgument(Context& context, const std::string& hostPath,
-                                  const std::optional<std::string>& packageFolder, PackageUse use) {
+namespace {
+
+// The package's report with the archive's own problems among the others.
+PackageArgument readPackageArgument(Context& context, std::string folder) {
+    PackageArgument package;
+    package.folder = std::move(folder);
+    PackageReport& report = package.report;
+    const auto& archive = context.archive;
+    if (archive && !archive->folder) {
+        // No package to look at: the archive cannot be read, or holds several.
+        report.problems = archive->problems;
+        package.archiveProblems = archive->problems;
+        return package;
+    }
+    report = readPackage(context.host.files(), package.folder);
+    if (!archive) {
+        return package;
+    }
+    // A file that the descriptor names and that the archive holds only as an entry that is never
+    // read is not merely missing: the problem says why it is not there.
+    auto refusedAs = [&](const std::string& folderName, const std::string& name, std::size_t line) {
+        if (name.empty()) {
+            return;
+        }
+        const std::string path = folderName + "\\" + name;
+        auto refused = std::find_if(archive->refused.begin(), archive->refused.end(),
+                                    [&](const auto& entry) { return equalNoCase(entry.first, path); });
+        if (refused == archive->refused.end()) {
+            return;
+        }
+        const std::string where = ", named in line " + std::to_string(line) + " of setup.ini";
+        const std::string problem = path + where + ", " + refused->second + " and is not read.";
+        auto lacks = std::find(report.problems.begin(), report.problems.end(),
+                               "The package lacks " + path + where + ".");
+        if (lacks != report.problems.end()) {
+            *lacks = problem;
+        } else {
+            report.problems.push_back(problem);
+        }
+        package.archiveProblems.push_back(problem);
+    };
+    refusedAs("models", report.model, 2);
+    refusedAs("models", report.extraModel, 3);
+    for (std::size_t i = 0; i < report.maps.size(); ++i) {
+        refusedAs("maps", report.maps[i], i + 4);
+    }
+    return package;
+}
+
+} // namespace
+
+PackageArgument packageArgument(Context& context, const std::string& hostPath,
+                                const std::optional<std::string>& packageFolder, PackageUse use) {
     auto folder = context.host.programFolder(hostPath);
     if (!folder) {
         throw UsageError{"the package folder " + hostPath + " has a name that the program cannot spell"};
     }
     context.archive = context.host.openArchive(hostPath, packageFolder);
-    if (!context.archive) {
-        if (packageFolder) {
-            throw UsageError{"--package-folder chooses a folder inside an archive, and " + hostPath +
-                             " is no archive file"};
-        }
-        return *folder;
+    if (!context.archive && packageFolder) {
+        throw UsageError{"--package-folder chooses a folder inside an archive, and " + hostPath +
+                         " is no archive file"};
     }
-    if (use == PackageUse::Install) {
-        std::vector<std::string> problems;
-        inspectPackageArgument(context, *folder, &problems);
-        if (!problems.empty()) {
-            PackageRefused refused;
-            Json failures = Json::array();
-            for (const std::string& problem : problems) {
-                refused.problems.push_back(shownText(context, problem));
-                failures.push_back(Json{{"path", ""}, {"reason", shownText(context, problem)}});
-            }
-            refused.json = Json{
-                {"plan", Json::array()}, {"log", Json::array()}, {"done", false}, {"failures", failures}};
-            throw refused;
+    PackageArgument package = readPackageArgument(context, *folder);
+    if (use == PackageUse::Install && !package.archiveProblems.empty()) {
+        PackageRefused refused;
+        Json failures = Json::array();
+        for (const std::string& problem : package.archiveProblems) {
+            refused.problems.push_back(shownText(context, problem));
+            failures.push_back(Json{{"path", ""}, {"reason", shownText(context, problem)}});
         }
+        refused.json =
+            Json{{"plan", Json::array()}, {"log", Json::array()}, {"done", false}, {"failures", failures}};
+        throw refused;
     }
-    return *folder;
+    return package;
 }
 
 void addPackageFolderOption(CLI::App& command, std::optional<std::string>& packageFolder) {
@@ -46,54 +91,6 @@ void addPackageFolderOption(CLI::App& command, std::optional<std::string>& packa
             "--package-folder", [&packageFolder](const std::string& path) { packageFolder = path; },
             "The package's folder inside an archive that holds several (the one with its setup.ini)")
         ->type_name("PATH");
-}
-
-PackageReport inspectPackageArgument(Context& context, const std::string& folder,
-                                     std::vector<std::string>* archiveProblems) {
-    std::vector<std::string> own;
-    PackageReport report;
-    const auto& archive = context.archive;
-    if (archive && !archive->folder) {
-        // No package to look at: the archive cannot be read, or holds several.
-        report.problems = archive->problems;
-        own = archive->problems;
-    } else {
-        report = inspectPackage(context.host.files(), folder);
-    }
-    if (archive && archive->folder) {
-        // A file that the descriptor names and that the archive holds only as an entry that is
-        // never read is not merely missing: the problem says why it is not there.
-        auto refusedAs = [&](const std::string& folderName, const std::string& name, std::size_t line) {
-            if (name.empty()) {
-                return;
-            }
-            const std::string path = folderName + "\\" + name;
-            auto refused = std::find_if(archive->refused.begin(), archive->refused.end(),
-                                        [&](const auto& entry) { return equalNoCase(entry.first, path); });
-            if (refused == archive->refused.end()) {
-                return;
-            }
-            const std::string where = ", named in line " + std::to_string(line) + " of setup.ini";
-            const std::string problem = path + where + ", " + refused->second + " and is not read.";
-            auto lacks = std::find(report.problems.begin(), report.problems.end(),
-                                   "The package lacks " + path + where + ".");
-            if (lacks != report.problems.end()) {
-                *lacks = problem;
-            } else {
-                report.problems.push_back(problem);
-            }
-            own.push_back(problem);
-        };
-        refusedAs("models", report.model, 2);
-        refusedAs("models", report.extraModel, 3);
-        for (std::size_t i = 0; i < report.maps.size(); ++i) {
-            refusedAs("maps", report.maps[i], i + 4);
-        }
-    }
-    if (archiveProblems != nullptr) {
-        *archiveProblems = own;
-    }
-    return report;
 }
 
 } // namespace obrinex::cli

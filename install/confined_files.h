@@ -1,6 +1,7 @@
-// A file system that lets a headless run of the wizard see only the folders it was given: it
-// reads below the package and the game folder, writes only below the game folder and never
-// into the package. Everything else does not exist to it, and a write there is refused.
+// A file system that lets an installation started from outside the wizard (the command line)
+// see only the folders it was given: it reads below the package and the game folder, writes
+// only below the game folder and never into the package. Everything else does not exist to it,
+// and a write there is refused.
 #pragma once
 
 #include "platform/platform.h"

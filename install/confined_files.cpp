@@ -1,4 +1,4 @@
-#include "session/confined_files.h"
+#include "install/confined_files.h"
 
 #include "package/descriptor.h"
 
