@@ -86,11 +86,13 @@ std::vector<Way> waysOf(const Ledger& before, const RestorePlan& plan) {
     }
     std::vector<Way> ways(plan.steps.size(), Way::Copy);
     std::map<std::string, std::size_t> lastUse;
+    std::map<std::string, std::string> restoredWith; // file key -> the content its step writes
     for (std::size_t i = 0; i < plan.steps.size(); ++i) {
         if (plan.steps[i].action == RestoreStep::Action::Remove) {
             ways[i] = Way::Remove;
         } else {
             lastUse[plan.steps[i].content] = i;
+            restoredWith[pathKey(plan.steps[i].path)] = plan.steps[i].content;
         }
     }
     for (const auto& [content, last] : lastUse) {
@@ -99,16 +101,11 @@ std::vector<Way> waysOf(const Ledger& before, const RestorePlan& plan) {
         }
         // Files that use this content are written by the steps that restore it; any other file
         // whose stack holds it keeps it in the store.
-        bool elsewhere = false;
-        for (const auto& [key, contents] : stackOf) {
-            if (contents.count(content) == 0) {
-                continue;
-            }
-            const bool restoresIt = std::any_of(plan.steps.begin(), plan.steps.end(), [&](const RestoreStep& s) {
-                return pathKey(s.path) == key && s.action == RestoreStep::Action::Restore && s.content == content;
-            });
-            elsewhere = elsewhere || !restoresIt;
-        }
+        const bool elsewhere = std::any_of(stackOf.begin(), stackOf.end(), [&](const auto& stack) {
+            auto restored = restoredWith.find(stack.first);
+            return stack.second.count(content) > 0 &&
+                   (restored == restoredWith.end() || restored->second != content);
+        });
         if (!elsewhere) {
             ways[last] = Way::Move;
         }

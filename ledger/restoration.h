@@ -53,7 +53,8 @@ struct RestoreOutcome {
     // The rows put back (for --all, every row the ledger held).
     std::set<int> rows;
     std::vector<int> notHeld;
-    // The steps in the order they are carried out, and the files left as they are.
+    // One step for each file to put back or remove, in the ledger's order, and the files left
+    // as they are.
     std::vector<RestoreStep> plan;
     std::vector<RestoreRefusal> refused;
     // Steps that could not be done, with the system's reason; their files keep their layers.

@@ -623,8 +623,11 @@ std::vector<std::uint32_t> PosixFileSystem::placeFiles(const std::vector<PlacedF
         if (pin >= 0) {
             ::close(pin);
         }
+        struct stat info {};
         if (hostFrom && error == EXDEV) {
             errors[i] = moveAside(file.from, file.to);
+        } else if (hostFrom && error == ENOENT && !statPath(*hostFrom, info)) {
+            errors[i] = kFileNotFound;
         } else {
             errors[i] = hostFrom ? openError(error) : windowsErrorFromErrno(error);
         }

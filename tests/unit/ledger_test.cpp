@@ -362,9 +362,12 @@ class LedgerModel : public ::testing::TestWithParam<unsigned> {
         std::string problem;
         auto ledger = LedgerFolder(files_, root_ + "/game/").load(problem);
         ASSERT_TRUE(ledger);
+        // A folder never installed into has no store, as restore makes none.
         std::set<std::string> stored;
-        for (const auto& entry : fs::directory_iterator(root_ + "/game/carchanger/obrinex/store")) {
-            stored.insert(entry.path().filename().string());
+        if (fs::exists(root_ + "/game/carchanger/obrinex/store")) {
+            for (const auto& entry : fs::directory_iterator(root_ + "/game/carchanger/obrinex/store")) {
+                stored.insert(entry.path().filename().string());
+            }
         }
         EXPECT_EQ(stored, ledger->neededContents()) << after;
 

@@ -217,7 +217,7 @@ TEST_F(PosixFilesTest, PlacesABatchOfFilesEachWithItsOwnResult) {
         {game + "models\\none", game + "models\\c"},
         {"", game + "models\\none"},
     });
-    EXPECT_EQ(errors, (std::vector<std::uint32_t>{0, 0, 5, 3, 2}));
+    EXPECT_EQ(errors, (std::vector<std::uint32_t>{0, 0, 5, 2, 2}));
     EXPECT_EQ(read("drive_c/Program Files/Zarvo/Models/a"), "kept a");
     EXPECT_FALSE(fs::exists(models + "kept-a"));
     EXPECT_FALSE(fs::exists(models + "b"));
