@@ -1,6 +1,7 @@
 #include "dialogs/stock_cars.h"
 
 #include "app/application.h"
+#include "app/dispatch.h"
 #include "app/main_window.h"
 #include "base/errors.h"
 #include "carlog/replacement.h"
@@ -52,14 +53,16 @@ std::string sentence(const std::string& text) {
 // At most this many files are named in a box, so that it fits on the screen.
 constexpr std::size_t kNamedFiles = 15;
 
-// The files of a box, one a line, as the ledger names them below the game folder; with a
-// reason where one is given.
-std::string fileLines(const std::vector<RestoreRefusal>& files, bool withReasons) {
+enum class Reasons { Left, Given };
+
+// The files of a box, one a line, as the ledger names them below the game folder; with their
+// reasons when asked.
+std::string fileLines(const std::vector<RestoreRefusal>& files, Reasons reasons) {
     std::string text;
     const std::size_t shown = files.size() > kNamedFiles ? kNamedFiles - 1 : files.size();
     for (std::size_t i = 0; i < shown; ++i) {
         text += (i == 0 ? "" : "\r\n") + files[i].path;
-        if (withReasons && !files[i].reason.empty()) {
+        if (reasons == Reasons::Given && !files[i].reason.empty()) {
             text += ": " + sentence(files[i].reason);
         }
     }
@@ -75,9 +78,39 @@ std::string doneText(const RestoreOutcome& outcome, const UiText& texts) {
         fillIn(texts.PutBackDoneText, {std::to_string(outcome.restored), std::to_string(outcome.removed)});
     if (!outcome.refused.empty()) {
         text += "\r\n" + fillIn(texts.LeftAloneText, {std::to_string(outcome.refused.size())}) + "\r\n" +
-                fileLines(outcome.refused, false);
+                fileLines(outcome.refused, Reasons::Left);
     }
     return text;
+}
+
+// The text of the error box when putting back did not go through: the rows another run put back
+// meanwhile, or what kept the run from starting, or every file that failed with its reason,
+// then what stopped the run, then what was done. "" when it went through.
+std::string failureText(const RestoreOutcome& outcome, const UiText& texts) {
+    using Status = RestoreOutcome::Status;
+    if (outcome.status == Status::NotHeld) {
+        std::string rows;
+        for (int row : outcome.notHeld) {
+            rows += (rows.empty() ? "" : ", ") + std::to_string(row);
+        }
+        return "The ledger holds nothing for row " + rows + " any more" + kNothingRestored;
+    }
+    const bool started = outcome.status != Status::Busy && !outcome.rows.empty();
+    if (!started) {
+        return outcome.error;
+    }
+    if (outcome.failed.empty() && outcome.error.empty()) {
+        return "";
+    }
+    std::string text;
+    if (!outcome.failed.empty()) {
+        text = fillIn(texts.PutBackFailedText, {std::to_string(outcome.failed.size())}) + "\r\n" +
+               fileLines(outcome.failed, Reasons::Given) + "\r\n";
+    }
+    if (!outcome.error.empty()) {
+        text += sentence(outcome.error) + "\r\n";
+    }
+    return text + doneText(outcome, texts);
 }
 
 } // namespace
@@ -123,8 +156,9 @@ std::string StockCarsDialog::readList(Wait wait) {
     standings_.clear();
     if (!gameDir_.empty()) {
         FileSystem& files = mainWindow_.platform_.files;
-        // Read beside other readers, after a run that writes: a lock that is not had only means
-        // the list may show a run half done, which the put back reads again under the lock.
+        // A shared lock waits for a run that is writing, so that the list shows it whole; when the
+        // wait ends without the lock, the list is read all the same, since putting back reads the
+        // ledger again under the lock.
         LockWaiting waiting;
         waiting.limit = wait == Wait::AsFinish ? mainWindow_.lockWait_ : std::chrono::milliseconds(0);
         Busy* busy = mainWindow_.platform_.busy;
@@ -198,8 +232,8 @@ void StockCarsDialog::putBack(Which which) {
     // Asked under the lock, before anything is written.
     request.putBackChanged = [&platform, &texts](const std::vector<RestoreRefusal>& changed) {
         return platform.boxes.show(BoxKind::Warning, "Warning",
-                                   fillIn(texts.ChangedFilesQuestionText, {fileLines(changed, false)})) ==
-               BoxAnswer::Yes;
+                                   fillIn(texts.ChangedFilesQuestionText,
+                                          {fileLines(changed, Reasons::Left)})) == BoxAnswer::Yes;
     };
     request.waiting.limit = mainWindow_.lockWait_;
     Busy* busy = platform.busy;
@@ -211,35 +245,15 @@ void StockCarsDialog::putBack(Which which) {
         busy->done();
     }
 
-    // The list and the main window's log as the disk holds them now, whatever happened.
+    // One box says what was done; the handler goes on after an error box of its own, since the
+    // list and the main window's log are read again whatever happened.
+    if (const std::string failure = failureText(outcome, texts); !failure.empty()) {
+        platform.boxes.show(BoxKind::Error, mainWindow_.app_.title(), errorBoxText(failure));
+    } else {
+        platform.boxes.show(BoxKind::Ok, mainWindow_.app_.title(), doneText(outcome, texts));
+    }
     // A run that kept the folder busy for the whole wait is not waited for twice.
-    const std::string problem = readList(Wait::No);
-    using Status = RestoreOutcome::Status;
-    if (outcome.status == Status::NotHeld) {
-        std::string rows;
-        for (int row : outcome.notHeld) {
-            rows += (rows.empty() ? "" : ", ") + std::to_string(row);
-        }
-        throw AppError("The ledger holds nothing for row " + rows + " any more" + kNothingRestored);
-    }
-    const bool started = outcome.status != Status::Busy && !outcome.rows.empty();
-    if (!started && !outcome.error.empty()) {
-        throw AppError(outcome.error);
-    }
-    if (!outcome.failed.empty() || !outcome.error.empty()) {
-        // Every file that failed with its reason, then what stopped the run, then what was done.
-        std::string text;
-        if (!outcome.failed.empty()) {
-            text = fillIn(texts.PutBackFailedText, {std::to_string(outcome.failed.size())}) + "\r\n" +
-                   fileLines(outcome.failed, true) + "\r\n";
-        }
-        if (!outcome.error.empty()) {
-            text += sentence(outcome.error) + "\r\n";
-        }
-        throw AppError(text + doneText(outcome, texts));
-    }
-    platform.boxes.show(BoxKind::Ok, mainWindow_.app_.title(), doneText(outcome, texts));
-    if (!problem.empty()) {
+    if (std::string problem = readList(Wait::No); !problem.empty()) {
         throw AppError(problem);
     }
 }
