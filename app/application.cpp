@@ -17,6 +17,7 @@ void Application::start() {
     dispatch([this] { mainWindow_->formCreate(); });
     folderBrowser_ = std::make_unique<FolderBrowser>(*mainWindow_);
     variantDialog_ = std::make_unique<VariantDialog>(*mainWindow_);
+    stockCarsDialog_ = std::make_unique<StockCarsDialog>(*mainWindow_);
     mainWindow_->form().setVisible(true);
     dispatch([this] { mainWindow_->formShow(); });
 }
@@ -27,10 +28,18 @@ Form& Application::form(FormId id) {
         return folderBrowser_->form();
     case FormId::Form3:
         return variantDialog_->form();
+    case FormId::Form4:
+        return stockCarsDialog_->form();
     case FormId::Form1:
         break;
     }
     return mainWindow_->form();
+}
+
+void Application::applyDialogTexts() {
+    if (stockCarsDialog_) {
+        stockCarsDialog_->applyTexts();
+    }
 }
 
 void Application::dispatch(const std::function<void()>& handler) {

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/stock_cars.h"
 #include "package/package_files.h"
 #include "platform/platform.h"
 
@@ -20,7 +21,7 @@ class Application {
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Program start: the main window is created (FormCreate), then both dialogs, then the main
+    // Program start: the main window is created (FormCreate), then the dialogs, then the main
     // window is shown (FormShow).
     void start();
     bool started() const { return started_; }
@@ -31,6 +32,10 @@ class Application {
     MainWindow& mainWindow() { return *mainWindow_; }
     FolderBrowser& folderBrowser() { return *folderBrowser_; }
     VariantDialog& variantDialog() { return *variantDialog_; }
+    StockCarsDialog& stockCarsDialog() { return *stockCarsDialog_; }
+    // The dialogs take the texts of the language of the moment (before they exist, they take
+    // them when made).
+    void applyDialogTexts();
     Form& form(FormId id);
 
     // The title of the standard error box and of the plain message box.
@@ -47,6 +52,7 @@ class Application {
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<FolderBrowser> folderBrowser_;
     std::unique_ptr<VariantDialog> variantDialog_;
+    std::unique_ptr<StockCarsDialog> stockCarsDialog_;
     bool started_ = false;
     bool ended_ = false;
 };

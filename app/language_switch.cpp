@@ -1,4 +1,5 @@
 // The language switch and the readme display of the main window.
+#include "app/application.h"
 #include "app/main_window.h"
 #include "catalogue/catalogue.h"
 #include "package/package_report.h"
@@ -70,6 +71,9 @@ void MainWindow::radioButtonClick() {
     caption("Label32", t.MultiSelectText);
     caption("Button20", t.CancelBackText);
     caption("Button21", t.ApplyText);
+    caption("Button22", t.StockCarsButtonText);
+    caption("Label37", t.AfterInstallHintText);
+    app_.applyDialogTexts();
     caption("Label29", "");
     caption("Label30", "");
     // Set after the rows were replaced, so the edit part ends showing the prompt.

@@ -72,6 +72,7 @@ void MainWindow::bindHandlers() {
     onClick("Button18", &MainWindow::button18Click);
     onClick("Button20", &MainWindow::button20Click);
     onClick("Button21", &MainWindow::button21Click);
+    onClick("Button22", &MainWindow::button22Click);
     onClick("BitBtn1", &MainWindow::bitBtn1Click);
     onClick("Label6", &MainWindow::label6Click);
     onClick("Label21", &MainWindow::label21Click);

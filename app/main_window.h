@@ -55,6 +55,7 @@ class MainWindow {
   private:
     friend class FolderBrowser;
     friend class VariantDialog;
+    friend class StockCarsDialog;
 
     void showPage(Page page);
     void bindHandlers();
@@ -97,6 +98,7 @@ class MainWindow {
 
     // Dialogs and the variant choice.
     void button16Click();
+    void button22Click();
     void label6Click();
     void comboBox7Change();
 

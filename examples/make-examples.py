@@ -44,6 +44,8 @@ README = {
         "Enth\u00e4lt ein Crash-Modell, drei Texturen, eine rote Lackierung und eine tiefergelegte Variante.",
         "Motorger\u00e4usche und Hupe sind dabei; sie werden auf der Seite \u201eAdvanced\u201c angeboten.",
         "Modell: Kemlo. Umsetzung: Ann Example. Viel Spa\u00df!",
+        "Das Originalauto bekommen Sie jederzeit zur\u00fcck: das Installationsprogramm erneut starten und "
+        "\u201eOriginalautos zur\u00fcckholen...\u201c dr\u00fccken.",
     ],
     "english": [
         "Bolt Roadster Deluxe for Zarvo",
@@ -51,6 +53,7 @@ README = {
         "Comes with a crash model, three textures, a red paint job and a lowered variant.",
         "Engine sounds and a horn are included; the wizard offers them on the \u201cAdvanced\u201d page.",
         "Model by Kemlo, converted by Ann Example. Have fun!",
+        "To get the stock car back at any time, start the installer again and press \u201cPut stock cars back...\u201d.",
     ],
     "cesky": [
         "Bolt Roadster Deluxe pro Zarvo",
@@ -58,6 +61,7 @@ README = {
         "Obsahuje model pro havarie, tri textury, cerveny lak a snizenou variantu.",
         "Zvuky motoru a houkacka jsou soucasti baliku.",
         "Model: Kemlo, upravila Ann Example. Bavte se!",
+        "Puvodni auto vratite kdykoli: spustte instalator znovu a stisknete \u201eVr\u00e1tit puvodn\u00ed auta...\u201c.",
     ],
     "francais": [
         "Bolt Roadster Deluxe pour Zarvo",
@@ -65,6 +69,8 @@ README = {
         "Livr\u00e9 avec un mod\u00e8le d\u2019accident, trois textures, une peinture rouge et une version surbaiss\u00e9e.",
         "Les bruits du moteur et le klaxon sont inclus ; l\u2019assistant les propose \u00e0 la page \u00ab\u00a0Advanced\u00a0\u00bb.",
         "Mod\u00e8le\u00a0: Kemlo, adaptation\u00a0: Ann Example. Bonne route\u00a0!",
+        "Pour retrouver la voiture d\u2019origine, relancez l\u2019installateur et choisissez "
+        "\u00ab\u00a0Remettre les voitures d'origine...\u00a0\u00bb.",
     ],
 }
 

@@ -16,7 +16,7 @@ struct UiTextRow {
 };
 
 // UTF-8 here for readability; converted to Windows-1252 once, on first use.
-constexpr std::array<UiTextRow, 34> kRows = {{
+constexpr std::array kRows = std::to_array<UiTextRow>({
     {&UiText::BackText, {"zurück", "back", "zpet", "Précédent"}},
     {&UiText::NextText, {"weiter", "next", "dále", "Suivant"}},
     {&UiText::ExitText, {"Ende", "exit", "konec", "Annuler"}},
@@ -103,7 +103,61 @@ constexpr std::array<UiTextRow, 34> kRows = {{
       "nahradit auto (mnohonasobni vyber mozny)", "Voiture(s) remplacée(s) (choix multiple)"}},
     {&UiText::CancelBackText, {"abbrechen und zurück", "cancel and back", "zrusit a zpet", "Annuler"}},
     {&UiText::ApplyText, {"übernehmen", "apply", "prevzit", "Ok"}},
-}};
+    {&UiText::AfterInstallHintText,
+     {"Das Originalauto bekommen Sie später zurück: Programm erneut starten und \"Originalautos "
+      "zurückholen...\" wählen.",
+      "To get the stock car back later, start this program again and press \"Put stock cars back...\".",
+      "Puvodní auto pozdeji vrátíte takto: spustte tento program znovu a stisknete \"Vrátit puvodní "
+      "auta...\".",
+      "Pour remettre plus tard la voiture d'origine, relancez ce programme et choisissez « Remettre les "
+      "voitures d'origine... »."}},
+    {&UiText::StockCarsButtonText,
+     {"Originalautos zurückholen...", "Put stock cars back...", "Vrátit puvodní auta...",
+      "Remettre les voitures d'origine..."}},
+    {&UiText::StockCarsTitleText,
+     {"Originalautos zurückholen", "Put stock cars back", "Vrátit puvodní auta",
+      "Remettre les voitures d'origine"}},
+    {&UiText::StockCarsListText,
+     {"Diese Originalautos hat Obrinex ersetzt. Markieren Sie die, die Sie zurückhaben möchten:",
+      "Obrinex installed over these stock cars. Mark the ones you want back:",
+      "Tato puvodní auta Obrinex nahradil. Oznacte ta, která chcete vrátit:",
+      "Obrinex a remplacé ces voitures d'origine. Cochez celles à remettre :"}},
+    {&UiText::StockCarsNoneText,
+     {"Obrinex hat in diesen Ordner kein Auto installiert.", "Obrinex has installed no car into this folder.",
+      "Obrinex do tohoto adresáre nenainstaloval zádné auto.",
+      "Obrinex n'a installé aucune voiture dans ce répertoire."}},
+    {&UiText::StockCarColumnText, {"Originalauto", "stock car", "puvodní auto", "Voiture d'origine"}},
+    {&UiText::InstalledCarColumnText, {"ersetzt durch", "replaced by", "nahrazeno", "Remplacée par"}},
+    {&UiText::InstalledTimeColumnText, {"installiert am", "installed", "instalováno", "Installée le"}},
+    {&UiText::FilesColumnText, {"Dateien", "files", "soubory", "Fichiers"}},
+    {&UiText::FilesIntactText,
+     {"alle wie von Obrinex geschrieben", "all as Obrinex wrote them", "vsechny tak, jak je Obrinex zapsal",
+      "tous tels qu'Obrinex les a écrits"}},
+    {&UiText::FilesChangedText,
+     {"%1 seitdem geändert", "%1 changed since", "%1 od té doby zmeneno", "%1 modifié(s) depuis"}},
+    {&UiText::FilesMissingText, {"%1 fehlen", "%1 missing", "%1 chybí", "%1 manquant(s)"}},
+    {&UiText::PutBackMarkedText,
+     {"Markierte zurückholen", "put back marked", "vrátit oznacená", "Remettre la sélection"}},
+    {&UiText::PutBackAllText, {"Alle zurückholen", "put back all", "vrátit vse", "Tout remettre"}},
+    {&UiText::CloseText, {"Schließen", "close", "zavrít", "Fermer"}},
+    {&UiText::ChangedFilesQuestionText,
+     {"Diese Dateien wurden geändert, seit Obrinex sie geschrieben hat:\r\n%1\r\nSollen sie trotzdem "
+      "zurückgeholt werden? Bei \"Nein\" bleiben sie, wie sie sind, und der Rest wird zurückgeholt.",
+      "These files were changed since Obrinex wrote them:\r\n%1\r\nPut them back all the same? With \"No\" "
+      "they stay as they are and the rest is put back.",
+      "Tyto soubory byly zmeneny od doby, kdy je Obrinex zapsal:\r\n%1\r\nMají se presto vrátit? Pri "
+      "\"Ne\" zustanou, jak jsou, a zbytek se vrátí.",
+      "Ces fichiers ont été modifiés depuis qu'Obrinex les a écrits :\r\n%1\r\nFaut-il quand même les "
+      "remettre ? Avec « Non », ils restent tels quels et le reste est remis."}},
+    {&UiText::PutBackDoneText,
+     {"Zurückgeholte Dateien: %1, entfernte Dateien: %2.", "Files put back: %1, files removed: %2.",
+      "Vrácené soubory: %1, odstranené soubory: %2.", "Fichiers remis : %1, fichiers supprimés : %2."}},
+    {&UiText::LeftAloneText,
+     {"Unverändert gelassen (%1):", "Left as they were (%1):", "Ponechány beze zmeny (%1):",
+      "Laissés tels quels (%1) :"}},
+    {&UiText::PutBackFailedText,
+     {"Nicht zurückgeholt (%1):", "Not put back (%1):", "Nevráceno (%1):", "Non remis (%1) :"}},
+});
 
 #define OBRINEX_UI_TEXT_POINTER(name) &UiText::name,
 constexpr std::array kMembers = {OBRINEX_UI_TEXTS(OBRINEX_UI_TEXT_POINTER)};
@@ -132,6 +186,20 @@ UiText buildTexts(Language language) {
 }
 
 } // namespace
+
+std::string fillIn(const std::string& text, std::initializer_list<std::string> values) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto place = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : values.size();
+        if (text[i] == '%' && place < values.size()) {
+            out += *(values.begin() + place);
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
 
 const UiText& uiTextFor(Language language) {
     static const std::array<UiText, 4> all = {buildTexts(Language::German), buildTexts(Language::English),

@@ -1,9 +1,10 @@
-// The 34 language-dependent interface texts and their values in the four languages.
+// The language-dependent interface texts and their values in the four languages.
 // Data only: writing them into the captions is the language switch of the main window.
 #pragma once
 
 #include "i18n/language.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -44,7 +45,26 @@ namespace obrinex {
     X(BackupVehiclesBinText)                                                                                 \
     X(MultiSelectText)                                                                                       \
     X(CancelBackText)                                                                                        \
-    X(ApplyText)
+    X(ApplyText)                                                                                             \
+    X(AfterInstallHintText)                                                                                  \
+    X(StockCarsButtonText)                                                                                   \
+    X(StockCarsTitleText)                                                                                    \
+    X(StockCarsListText)                                                                                     \
+    X(StockCarsNoneText)                                                                                     \
+    X(StockCarColumnText)                                                                                    \
+    X(InstalledCarColumnText)                                                                                \
+    X(InstalledTimeColumnText)                                                                               \
+    X(FilesColumnText)                                                                                       \
+    X(FilesIntactText)                                                                                       \
+    X(FilesChangedText)                                                                                      \
+    X(FilesMissingText)                                                                                      \
+    X(PutBackMarkedText)                                                                                     \
+    X(PutBackAllText)                                                                                        \
+    X(CloseText)                                                                                             \
+    X(ChangedFilesQuestionText)                                                                              \
+    X(PutBackDoneText)                                                                                       \
+    X(LeftAloneText)                                                                                         \
+    X(PutBackFailedText)
 
 // The current language's texts, Windows-1252 bytes. Empty until the first language switch.
 struct UiText {
@@ -53,10 +73,14 @@ struct UiText {
 #undef OBRINEX_UI_TEXT_MEMBER
 };
 
-// All 34 texts of one language, converted once to Windows-1252.
+// All texts of one language, converted once to Windows-1252.
 const UiText& uiTextFor(Language language);
 
 // The text named `name` (as "NextText"), matched exactly; nullptr for an unknown name.
 const std::string* uiTextByName(const UiText& texts, std::string_view name);
+
+// A text with its places "%1" ... "%9" filled with `values` in order; a place without a value
+// stays as it is.
+std::string fillIn(const std::string& text, std::initializer_list<std::string> values);
 
 } // namespace obrinex

@@ -14,9 +14,17 @@ carries out in a fresh temporary folder before the script runs:
     #> expect-tree PATH                  after the run, the files below PATH are listed
     #> expect-folders PATH               after the run, the folders below PATH are listed (empty
                                          ones too, which expect-tree cannot show)
+    #> run                               the lines up to "#> end" are a driver script of their
+                                         own, run to its end where it stands among the
+                                         directives (a program run before the scenario's, as a
+                                         player starts the program again); its output comes
+                                         first, closed by a line "end of run N"
 
 Every other line goes to the driver, with @TMP@ replaced by the temporary folder. The output
 is compared with @TMP@ put back, followed by the exit status and the requested files.
+
+Every run has the time zone of central Europe: the wizard shows some times in local time, and
+an hour apart from UTC shows that it does.
 
 Usage: run-scenarios.py DRIVER [--update] [NAME ...]
 """
@@ -24,10 +32,23 @@ import os, shutil, subprocess, sys, tempfile
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 scenario_dir = os.path.join(root, "tests", "scenarios")
+environment = {**os.environ, "TZ": "CET-1CEST,M3.5.0,M10.5.0/3"}
 
 
-def prepare(lines, tmp):
-    script, checks = [], []
+def drive(driver, lines, tmp):
+    """One run of the driver over the script lines: its output with @TMP@ put back."""
+    p = subprocess.run([driver], input="\n".join(lines).encode("utf-8"), capture_output=True, cwd=tmp,
+                       timeout=60, env=environment)
+    out = p.stdout.decode("utf-8").replace(tmp, "@TMP@").splitlines()
+    out.append(f"exit {p.returncode}")
+    if p.returncode != 0:
+        out.append("stderr " + p.stderr.decode("utf-8").strip())
+    return out
+
+
+def prepare(lines, tmp, driver):
+    script, checks, earlier = [], [], []
+    runs = 0
     i = 0
     while i < len(lines):
         line = lines[i]
@@ -66,9 +87,17 @@ def prepare(lines, tmp):
                 shutil.copy(src, dst)
         elif verb in ("expect-file", "expect-tree", "expect-folders"):
             checks.append((verb, words[1]))
+        elif verb == "run":
+            body = []
+            while i < len(lines) and lines[i] != "#> end":
+                body.append(lines[i].replace("@TMP@", tmp))
+                i += 1
+            i += 1
+            runs += 1
+            earlier += drive(driver, body, tmp) + [f"end of run {runs}"]
         else:
             raise SystemExit(f"unknown directive {line!r}")
-    return script, checks
+    return script, checks, earlier
 
 
 def report_checks(checks, tmp):
@@ -110,14 +139,9 @@ def run(driver, name, update):
     with open(os.path.join(scenario_dir, name + ".scn"), encoding="utf-8") as f:
         lines = f.read().split("\n")
     with tempfile.TemporaryDirectory(prefix="obrinex-scenario-") as tmp:
-        script, checks = prepare(lines, tmp)
+        script, checks, earlier = prepare(lines, tmp, driver)
         package = snapshot(os.path.join(tmp, "pkg"))
-        p = subprocess.run([driver], input="\n".join(script).encode("utf-8"), capture_output=True,
-                           cwd=tmp, timeout=60)
-        out = p.stdout.decode("utf-8").replace(tmp, "@TMP@").splitlines()
-        out.append(f"exit {p.returncode}")
-        if p.returncode != 0:
-            out.append("stderr " + p.stderr.decode("utf-8").strip())
+        out = earlier + drive(driver, script, tmp)
         out += report_checks(checks, tmp)
         if snapshot(os.path.join(tmp, "pkg")) != package:
             out.append("the package folder was changed")

@@ -132,6 +132,34 @@ void ListBox::replace(int index, const std::string& item) {
     marks_[static_cast<std::size_t>(index)] = false;
 }
 
+void ListView::setRows(std::vector<ListViewRow> rows) {
+    rows_ = std::move(rows);
+    marks_.assign(rows_.size(), false);
+}
+
+bool ListView::marked(int index) const {
+    return index >= 0 && index < count() && index < static_cast<int>(marks_.size()) &&
+           marks_[static_cast<std::size_t>(index)];
+}
+
+void ListView::setMarked(int index, bool marked) {
+    if (index < 0 || index >= count()) {
+        return;
+    }
+    marks_.resize(rows_.size(), false);
+    marks_[static_cast<std::size_t>(index)] = marked;
+}
+
+std::vector<int> ListView::markedRows() const {
+    std::vector<int> rows;
+    for (int i = 0; i < count(); ++i) {
+        if (marked(i)) {
+            rows.push_back(i);
+        }
+    }
+    return rows;
+}
+
 void Memo::setLine(int index, const std::string& line) {
     if (index >= 0 && index < static_cast<int>(lines_.size())) {
         lines_[static_cast<std::size_t>(index)] = line;

@@ -181,14 +181,29 @@ struct ListViewRow {
     bool operator==(const ListViewRow&) const = default;
 };
 
+// A list of rows with columns. With StyleMultiSelect each row carries a mark of its own (the
+// window shows it as the row's check box); rows replaced through setRows come unmarked.
 class ListView : public Control {
   public:
     using Control::Control;
     std::vector<ListViewRow>& rows() { return rows_; }
     const std::vector<ListViewRow>& rows() const { return rows_; }
+    void setRows(std::vector<ListViewRow> rows);
+    int count() const { return static_cast<int>(rows_.size()); }
+
+    // The column captions, as the window's header shows them.
+    const std::vector<std::string>& columns() const { return columns_; }
+    void setColumns(std::vector<std::string> columns) { columns_ = std::move(columns); }
+
+    bool marked(int index) const;
+    void setMarked(int index, bool marked);
+    // The marked rows, ascending.
+    std::vector<int> markedRows() const;
 
   private:
     std::vector<ListViewRow> rows_;
+    std::vector<std::string> columns_;
+    std::vector<bool> marks_;
 };
 
 // The folder list of the folder browser: the open folder as the system writes a current

@@ -21,6 +21,7 @@ class Form {
 
     const FormSpec& layout() const { return *layout_; }
     const std::string& caption() const { return caption_; }
+    void setCaption(const std::string& caption) { caption_ = caption; }
 
     bool visible() const { return visible_; }
     void setVisible(bool visible) { visible_ = visible; }

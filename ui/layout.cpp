@@ -23,6 +23,7 @@ using K = ControlKind;
 constexpr auto F1 = FormId::Form1;
 constexpr auto F2 = FormId::Form2;
 constexpr auto F3 = FormId::Form3;
+constexpr auto F4 = FormId::Form4;
 
 // Labels size themselves to their caption; the width here is the design width.
 constexpr int kLabelHeight = 13;
@@ -76,6 +77,7 @@ constexpr std::array kMainWindow = {
     ControlSpec{"RadioButton5",   K::RadioButton, F1, Waehlen,    56, 208,  89,  17, kDefaultFont, "nein", true, false, true,  2},
     ControlSpec{"Label24",        K::Label,       F1, Waehlen,     8, 240, 214, kLabelHeight, kDefaultFont, "Es stehen verschiedene Farben zur Auswahl:", false, true, false, 0, StyleAutoSize},
     ControlSpec{"ComboBox2",      K::ComboBox,    F1, Waehlen,     8, 256, 321,  21, kDefaultFont, "Standard", false},
+    ControlSpec{"Button22",       K::Button,      F1, Waehlen,     8, 283, 209,  23, kDefaultFont, "Originalautos zurückholen..."},
     ControlSpec{"Button7",        K::Button,      F1, Waehlen,     kBackLeft, kButtonTop, kButtonWidth, kButtonHeight, kDefaultFont, "zurück"},
     ControlSpec{"Button8",        K::Button,      F1, Waehlen,     kNextLeft, kButtonTop, kButtonWidth, kButtonHeight, kDefaultFont, "Fertigstellen"},
     ControlSpec{"Button9",        K::Button,      F1, Waehlen,     kExitLeft, kButtonTop, kButtonWidth, kButtonHeight, kDefaultFont, "Ende"},
@@ -102,6 +104,7 @@ constexpr std::array kMainWindow = {
     ControlSpec{"Label12",        K::Label,       F1, Fertig,      8,  16, 189,  24, kTitleFont,   "Obrinex"},
     ControlSpec{"Label13",        K::Label,       F1, Fertig,      8,  64, 243, kLabelHeight, kDefaultFont, "Die Installation wurde erfolgreich durchgeführt.", true, true, false, 0, StyleAutoSize},
     ControlSpec{"Label14",        K::Label,       F1, Fertig,      8,  80, 221, kLabelHeight, kDefaultFont, "Sie können das neue Fahrzeug nun verwenden.", true, true, false, 0, StyleAutoSize},
+    ControlSpec{"Label37",        K::Label,       F1, Fertig,      8, 104, 300, kLabelHeight, kDefaultFont, "Das Originalauto bekommen Sie später zurück: Programm erneut starten und \"Originalautos zurückholen...\" wählen.", true, true, false, 0, StyleAutoSize},
     ControlSpec{"Label7",         K::Label,       F1, Fertig,      8, 160, 300, kLabelHeight, kDefaultFont, "Dieses Programm ist in Zusammenarbeit mit pelvan entstanden.", true, true, false, 0, StyleAutoSize},
     ControlSpec{"Button10",       K::Button,      F1, Fertig,      kBackLeft, kButtonTop, kButtonWidth, kButtonHeight, kDefaultFont, "zurück", true, false},
     ControlSpec{"Button11",       K::Button,      F1, Fertig,      kNextLeft, kButtonTop, kButtonWidth, kButtonHeight, kDefaultFont, "Fertigstellen", true, false},
@@ -145,10 +148,20 @@ constexpr std::array kVariantDialog = {
     ControlSpec{"Button1",   K::Button,   F3, kNoPage, 64, 48,  65,  25, kDefaultFont, "OK"},
 };
 
+// The stock cars dialog: the rows the game folder's ledger holds, to put back.
+constexpr std::array kStockCarsDialog = {
+    ControlSpec{"Label1",    K::Label,    F4, kNoPage,   8,   8, 400, kLabelHeight, kDefaultFont, "Obrinex hat in diesen Ordner kein Auto installiert.", true, true, false, 0, StyleAutoSize},
+    ControlSpec{"ListView1", K::ListView, F4, kNoPage,   8,  28, 584, 233, kDefaultFont, "", true, true, false, 0, StyleReportView | StyleMultiSelect},
+    ControlSpec{"Button1",   K::Button,   F4, kNoPage,   8, 269, 161,  25, kDefaultFont, "Markierte zurückholen", true, false, false, 0, StyleDefault},
+    ControlSpec{"Button2",   K::Button,   F4, kNoPage, 176, 269, 121,  25, kDefaultFont, "Alle zurückholen", true, false},
+    ControlSpec{"Button3",   K::Button,   F4, kNoPage, 503, 269,  89,  25, kDefaultFont, "Schließen"},
+};
+
 constexpr std::array kForms = {
     FormSpec{FormId::Form1, "Form1", "Obrinex v1.3a by Kemlo", 275, 185, 514, 340, 164, 0},
     FormSpec{FormId::Form2, "Form2", "Search Folder",          400, 132, 218, 258,   0, 0},
     FormSpec{FormId::Form3, "Form3", "Choose Car",             393, 162, 195,  77,   0, 0},
+    FormSpec{FormId::Form4, "Form4", "Originalautos zurückholen", 232, 210, 600, 302, 0, 0},
 };
 // clang-format on
 
@@ -173,6 +186,8 @@ std::span<const ControlSpec> formLayout(FormId id) {
         return kFolderBrowser;
     case FormId::Form3:
         return kVariantDialog;
+    case FormId::Form4:
+        return kStockCarsDialog;
     }
     return {};
 }

@@ -24,7 +24,8 @@ enum class ControlKind {
     DriveComboBox,
 };
 
-enum class FormId { Form1, Form2, Form3 };
+enum class FormId { Form1, Form2, Form3, Form4 };
+inline constexpr int kFormCount = 4;
 
 // Pages of the main window, addressed by captions the user never sees.
 enum class Page { Sprache, Einleitung, Waehlen, Mehrfachauswahl, Advanced, Fertig, Fehler, Autoliste };
@@ -57,9 +58,10 @@ enum ControlStyle : unsigned {
     StyleHandCursor = 1u << 1,  // a link
     StyleReadOnly = 1u << 2,    // a memo the user cannot edit
     StyleVScroll = 1u << 3,     // a vertical scroll bar
-    StyleMultiSelect = 1u << 4, // each click toggles the row's mark
+    StyleMultiSelect = 1u << 4, // each click toggles the row's mark (a list view: its check box)
     StyleArrowGlyph = 1u << 5,  // the green arrow of the picture button
     StyleReportView = 1u << 6,  // a list view in report style
+    StyleDefault = 1u << 7,     // the button that Enter presses wherever the focus is in its window
 };
 
 struct ControlSpec {

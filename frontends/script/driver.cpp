@@ -1,5 +1,6 @@
 #include "frontends/script/driver.h"
 
+#include "ledger/row_standing.h"
 #include "platform/posix/wine_prefix.h"
 #include "text/cp1252.h"
 
@@ -164,6 +165,14 @@ void Driver::runLine(int number, const std::string& utf8Line) {
             throw MalformedLine{"cannot open the trace file " + rest};
         }
         files_.setTrace(std::move(trace));
+    } else if (command == "clock") {
+        requireArgument();
+        beforeStart();
+        const auto moment = parseLedgerTime(rest);
+        if (!moment) {
+            throw MalformedLine{"clock needs a UTC time as 2026-12-13T04:05:06Z"};
+        }
+        clock_ = *moment;
     } else if (command == "lock-wait") {
         requireArgument();
         const long long seconds = parseNumber(rest, "lock-wait");
@@ -316,8 +325,11 @@ void Driver::start() {
         refuse(app_->ended() ? "the program has ended" : "the program has already started");
         return;
     }
-    platform_ = std::make_unique<Platform>(
-        Platform{files_, registry_, boxes_, shell_, executable_, std::chrono::system_clock::now});
+    std::function<std::chrono::system_clock::time_point()> now = std::chrono::system_clock::now;
+    if (clock_) {
+        now = [moment = *clock_] { return moment; };
+    }
+    platform_ = std::make_unique<Platform>(Platform{files_, registry_, boxes_, shell_, executable_, now});
     app_ = std::make_unique<Application>(*platform_);
     app_->start();
     if (lockWait_ && !app_->ended()) {
@@ -336,12 +348,14 @@ Control& Driver::resolveControl(const std::string& qualifiedName, FormId& form) 
             form = FormId::Form2;
         } else if (equalNoCase(formName, "Form3")) {
             form = FormId::Form3;
+        } else if (equalNoCase(formName, "Form4")) {
+            form = FormId::Form4;
         } else if (!equalNoCase(formName, "Form1")) {
             throw MalformedLine{"unknown form " + formName};
         }
     }
     // Before start the layout tables still know every control.
-    static Form layouts[] = {Form(FormId::Form1), Form(FormId::Form2), Form(FormId::Form3)};
+    static Form layouts[] = {Form(FormId::Form1), Form(FormId::Form2), Form(FormId::Form3), Form(FormId::Form4)};
     Form& source = app_ ? app_->form(form) : layouts[static_cast<int>(form)];
     Control* control = source.find(name);
     if (control == nullptr) {
@@ -350,9 +364,19 @@ Control& Driver::resolveControl(const std::string& qualifiedName, FormId& form) 
     return *control;
 }
 
+std::string Driver::modalReason(FormId form) {
+    if (form != FormId::Form4 && app_->form(FormId::Form4).visible()) {
+        return "Form4 is open, and takes every input until it closes";
+    }
+    return "";
+}
+
 std::string Driver::unusableReason(const Control& control, FormId form) {
     if (!app_->form(form).visible()) {
         return std::string(formSpec(form).name) + " is not visible";
+    }
+    if (auto modal = modalReason(form); !modal.empty()) {
+        return modal;
     }
     if (!control.visible()) {
         return control.name() + " is hidden";
@@ -435,7 +459,8 @@ void Driver::toggle(const std::string& args) {
     FormId form{};
     Control& control = resolveControl(parts[0], form);
     auto* list = dynamic_cast<ListBox*>(&control);
-    if (list == nullptr || (control.layout().style & StyleMultiSelect) == 0) {
+    auto* view = dynamic_cast<ListView*>(&control);
+    if ((list == nullptr && view == nullptr) || (control.layout().style & StyleMultiSelect) == 0) {
         throw MalformedLine{parts[0] + " is not a multi-selection list"};
     }
     auto row = parseNumber(parts[1], "the row");
@@ -446,12 +471,21 @@ void Driver::toggle(const std::string& args) {
         refuse(reason);
         return;
     }
-    if (row < 0 || row >= list->count()) {
+    if (row < 0 || row >= (list != nullptr ? list->count() : view->count())) {
         refuse("row " + parts[1] + " is out of range");
         return;
     }
-    act(form, list, [list, row] {
-        int index = static_cast<int>(row);
+    const int index = static_cast<int>(row);
+    if (view != nullptr) {
+        act(form, view, [view, index] {
+            view->setMarked(index, !view->marked(index));
+            if (view->onChange) {
+                view->onChange();
+            }
+        });
+        return;
+    }
+    act(form, list, [list, index] {
         list->setMarked(index, !list->marked(index));
         list->setItemIndex(index);
     });
@@ -495,6 +529,10 @@ void Driver::browse(const std::string& path) {
     }
     if (!app_->folderBrowser().form().visible()) {
         refuse("the folder browser is not open");
+        return;
+    }
+    if (auto modal = modalReason(FormId::Form2); !modal.empty()) {
+        refuse(modal);
         return;
     }
     if (!files_.directoryExists(path)) {
@@ -544,14 +582,20 @@ void Driver::close(const std::string& args) {
         form = FormId::Form2;
     } else if (equalNoCase(args, "Form3")) {
         form = FormId::Form3;
+    } else if (equalNoCase(args, "Form4")) {
+        form = FormId::Form4;
     } else if (!args.empty() || lineText_.size() != 5) {
-        throw MalformedLine{"close takes nothing, Form2 or Form3"};
+        throw MalformedLine{"close takes nothing, Form2, Form3 or Form4"};
     }
     if (refusedWhenNotRunning()) {
         return;
     }
     if (!app_->form(form).visible()) {
         refuse(std::string(formSpec(form).name) + " is not visible");
+        return;
+    }
+    if (auto modal = modalReason(form); !modal.empty()) {
+        refuse(modal);
         return;
     }
     act(form, nullptr, [this, form] {
@@ -565,6 +609,9 @@ void Driver::close(const std::string& args) {
         case FormId::Form3:
             app_->variantDialog().close();
             break;
+        case FormId::Form4:
+            app_->stockCarsDialog().close();
+            break;
         }
     });
 }
@@ -573,7 +620,10 @@ std::string Driver::focusName() {
     if (!app_) {
         return "";
     }
-    FormId form = app_->form(activeForm_).visible() ? activeForm_ : FormId::Form1;
+    // A modal dialog holds the focus while it is open.
+    FormId form = app_->form(FormId::Form4).visible()   ? FormId::Form4
+                  : app_->form(activeForm_).visible() ? activeForm_
+                                                      : FormId::Form1;
     Control* focused = app_->form(form).focused();
     if (focused == nullptr) {
         return "";
@@ -662,13 +712,13 @@ Json Driver::stateValue(const std::string& field) {
 Json Driver::propertyValue(const std::string& name, const std::string& property) {
     auto is = [&](const char* p) { return equalNoCase(property, p); };
     // The forms themselves.
-    for (FormId id : {FormId::Form1, FormId::Form2, FormId::Form3}) {
+    for (FormId id : {FormId::Form1, FormId::Form2, FormId::Form3, FormId::Form4}) {
         if (!equalNoCase(name, formSpec(id).name)) {
             continue;
         }
         const FormSpec& layout = formSpec(id);
         if (is("Caption")) {
-            return jsonText(cp1252(layout.caption));
+            return jsonText(app_ ? app_->form(id).caption() : cp1252(layout.caption));
         }
         if (is("Visible")) {
             return Json(app_ && app_->form(id).visible() && !(id == FormId::Form1 && app_->ended()));
@@ -746,6 +796,10 @@ Json Driver::propertyValue(const std::string& name, const std::string& property)
     }
     if (auto* view = dynamic_cast<ListView*>(&control); view != nullptr && is("Rows")) {
         return rowsJson(view->rows());
+    }
+    if (auto* view = dynamic_cast<ListView*>(&control);
+        view != nullptr && is("Selected") && (control.layout().style & StyleMultiSelect) != 0) {
+        return Json(view->markedRows());
     }
     throw MalformedLine{"unknown property " + property + " of " + name};
 }

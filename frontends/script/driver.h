@@ -53,6 +53,8 @@ class Driver {
     Control& resolveControl(const std::string& qualifiedName, FormId& form);
     // The reason a user could not act on the control now; empty when they could.
     std::string unusableReason(const Control& control, FormId form);
+    // The reason a user could not act on `form` while a modal dialog is open; empty otherwise.
+    std::string modalReason(FormId form);
     bool refusedWhenNotRunning();
     void act(FormId form, Control* focus, const std::function<void()>& handler);
 
@@ -73,6 +75,8 @@ class Driver {
     // How long Finish waits for another run in the game folder (`lock-wait`); the wizard's own
     // when not set.
     std::optional<std::chrono::seconds> lockWait_;
+    // The moment the program's clock stands at (`clock`); the system's clock when not set.
+    std::optional<std::chrono::system_clock::time_point> clock_;
     FormId activeForm_ = FormId::Form1;
     bool exitReported_ = false;
     int lineNumber_ = 0;

@@ -37,6 +37,9 @@ constexpr int kEdgeMargin = 0;
 // itself, the focus rectangle and a pixel between them and the text.
 constexpr int kButtonTextMargin = 4;
 
+// Design room added beside a column header's caption.
+constexpr int kHeaderAir = 6;
+
 // Design size of the arrow glyph on the picture button.
 constexpr int kArrowSize = 12;
 
@@ -63,8 +66,12 @@ std::wstring windowText(HWND window) {
 // Only controls a user can ever see become windows: the pictures are painted, and the lists
 // that only hold the program's working data keep living in the models alone.
 bool becomesWindow(const Control& control) {
-    if (control.kind() == ControlKind::Image || control.kind() == ControlKind::ListView) {
+    if (control.kind() == ControlKind::Image) {
         return false;
+    }
+    // The main window's list view only holds the log for the program; a dialog's is seen.
+    if (control.kind() == ControlKind::ListView) {
+        return control.form() != FormId::Form1;
     }
     if (control.page() == static_cast<int>(Page::Autoliste)) {
         return false;
@@ -89,7 +96,8 @@ NativeClass nativeClass(const Control& control) {
         return {WC_STATICW, style, 0};
     }
     case ControlKind::Button:
-        return {WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP, 0};
+        return {WC_BUTTONW,
+                static_cast<DWORD>(has(control, StyleDefault) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, 0};
     case ControlKind::BitBtn:
         return {WC_BUTTONW, BS_PUSHBUTTON | BS_ICON | WS_TABSTOP, 0};
     case ControlKind::Edit:
@@ -116,10 +124,31 @@ NativeClass nativeClass(const Control& control) {
     case ControlKind::RadioButton:
         return {WC_BUTTONW, BS_AUTORADIOBUTTON, 0};
     case ControlKind::ListView:
+        return {WC_LISTVIEWW, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_NOSORTHEADER | WS_TABSTOP,
+                WS_EX_CLIENTEDGE};
     case ControlKind::Image:
         break;
     }
     return {WC_STATICW, 0, 0};
+}
+
+// The margin a list view's header keeps on either side of a caption, as the header says.
+int headerMargin(HWND list) {
+    return static_cast<int>(Header_GetBitmapMargin(ListView_GetHeader(list)));
+}
+
+// The room the header needs for a column's caption: the text and its margins.
+int headerRoom(HWND list, const std::wstring& text) {
+    HWND header = ListView_GetHeader(list);
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageW(header, WM_GETFONT, 0, 0));
+    HDC dc = ::GetDC(header);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE advance{0, 0};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &advance);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(header, dc);
+    const SIZE ink = inkExtent(header, font, text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX, advance.cx);
+    return std::max(ink.cx, advance.cx) + 2 * headerMargin(list);
 }
 
 // The DrawText format of a static control's text, as the control itself draws it.
@@ -325,6 +354,11 @@ void FormWindow::createControls() {
         if (widget.hwnd == nullptr) {
             continue;
         }
+        if (control.kind() == ControlKind::ListView) {
+            DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP;
+            extended |= has(control, StyleMultiSelect) ? LVS_EX_CHECKBOXES : 0;
+            ListView_SetExtendedListViewStyle(widget.hwnd, extended);
+        }
         if (control.kind() == ControlKind::Memo && has(control, StyleReadOnly)) {
             ::SetWindowSubclass(widget.hwnd, readOnlyMemoKeys, 0, 0);
         }
@@ -408,7 +442,9 @@ void FormWindow::place(Widget& widget) {
             if (wrapped) {
                 size = measureLabel(widget.hwnd, font, caption, room);
             }
-            width = size.cx;
+            // A wrapped label keeps the room it was broken to fit: at the width of its widest
+            // line's ink, the words would break anew, since a line's advance runs past its ink.
+            width = wrapped ? room : size.cx;
             height = size.cy;
         }
         break;
@@ -476,6 +512,9 @@ void FormWindow::applyDpi(UINT dpi) {
             arrow_ = arrow;
         }
         place(widget);
+        if (widget.model->kind() == ControlKind::ListView) {
+            fitColumns(widget);
+        }
     }
     ::InvalidateRect(hwnd_, nullptr, TRUE);
     // The old fonts go once no control uses them any more.
@@ -520,6 +559,15 @@ LRESULT FormWindow::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         }
         return 0;
     }
+    case WM_NOTIFY:
+        notify(*reinterpret_cast<const NMHDR*>(lParam));
+        return 0;
+    case DM_GETDEFID:
+        // Asked by the dialog manager when Enter is pressed.
+        if (Widget* button = defaultButton()) {
+            return MAKELRESULT(::GetDlgCtrlID(button->hwnd), DC_HASDEFID);
+        }
+        return 0;
     case WM_CTLCOLORSTATIC:
         return controlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_SETCURSOR: {
@@ -553,6 +601,9 @@ LRESULT FormWindow::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
                     break;
                 case FormId::Form3:
                     app.variantDialog().close();
+                    break;
+                case FormId::Form4:
+                    app.stockCarsDialog().close();
                     break;
                 }
             });
@@ -824,15 +875,30 @@ void FormWindow::sync() {
     }
     syncPictures();
     syncPage();
+    if (const std::wstring caption = toWide(form_.caption()); windowText(hwnd_) != caption) {
+        ::SetWindowTextW(hwnd_, caption.c_str());
+    }
     const bool visible = form_.visible();
     if (visible != (::IsWindowVisible(hwnd_) != FALSE)) {
+        // A modal dialog disables its owner while it is open; the owner is enabled again before
+        // the dialog goes, so that it takes the activation back.
+        HWND owner = modal() ? ::GetWindow(hwnd_, GW_OWNER) : nullptr;
+        if (owner != nullptr && !visible) {
+            ::EnableWindow(owner, TRUE);
+        }
         ::ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE);
+        if (owner != nullptr && visible) {
+            ::EnableWindow(owner, FALSE);
+        }
     }
     syncFocus();
 }
 
 void FormWindow::hide() {
     if (hwnd_ != nullptr) {
+        if (HWND owner = modal() ? ::GetWindow(hwnd_, GW_OWNER) : nullptr) {
+            ::EnableWindow(owner, TRUE);
+        }
         ::ShowWindow(hwnd_, SW_HIDE);
     }
 }
@@ -871,8 +937,10 @@ void FormWindow::syncWidget(Widget& widget) {
     case ControlKind::Memo:
         syncMemo(widget);
         break;
-    case ControlKind::BitBtn:
     case ControlKind::ListView:
+        syncListView(widget);
+        break;
+    case ControlKind::BitBtn:
     case ControlKind::Image:
         break;
     }
@@ -982,6 +1050,128 @@ void FormWindow::syncMemo(Widget& widget) {
         ::SendMessageW(widget.hwnd, EM_LINESCROLL, 0, memo.topLine() - first);
         widget.topLine = memo.topLine();
     }
+}
+
+void FormWindow::syncListView(Widget& widget) {
+    auto& view = static_cast<ListView&>(*widget.model);
+    HWND window = widget.hwnd;
+    bool refit = false;
+    if (view.columns() != widget.columns) {
+        while (ListView_DeleteColumn(window, 0) != FALSE) {
+        }
+        for (std::size_t i = 0; i < view.columns().size(); ++i) {
+            std::wstring text = toWide(view.columns()[i]);
+            LVCOLUMNW column{};
+            column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+            column.pszText = text.data();
+            column.cx = 1;
+            column.iSubItem = static_cast<int>(i);
+            ListView_InsertColumn(window, static_cast<int>(i), &column);
+        }
+        widget.columns = view.columns();
+        refit = true;
+    }
+    if (view.rows() != widget.viewRows) {
+        ::SendMessageW(window, WM_SETREDRAW, FALSE, 0);
+        ListView_DeleteAllItems(window);
+        for (std::size_t i = 0; i < view.rows().size(); ++i) {
+            const ListViewRow& row = view.rows()[i];
+            std::wstring caption = toWide(row.caption);
+            LVITEMW item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = static_cast<int>(i);
+            item.pszText = caption.data();
+            ListView_InsertItem(window, &item);
+            for (std::size_t j = 0; j < row.subItems.size() && j + 1 < view.columns().size(); ++j) {
+                std::wstring text = toWide(row.subItems[j]);
+                ListView_SetItemText(window, static_cast<int>(i), static_cast<int>(j + 1), text.data());
+            }
+        }
+        // The first row takes the caret, so that Space marks it at once.
+        if (!view.rows().empty()) {
+            ListView_SetItemState(window, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+        }
+        ::SendMessageW(window, WM_SETREDRAW, TRUE, 0);
+        ::InvalidateRect(window, nullptr, TRUE);
+        widget.viewRows = view.rows();
+        refit = true;
+    }
+    if (has(view, StyleMultiSelect)) {
+        for (int row = 0; row < view.count(); ++row) {
+            if ((ListView_GetCheckState(window, static_cast<UINT>(row)) != FALSE) != view.marked(row)) {
+                ListView_SetCheckState(window, static_cast<UINT>(row), view.marked(row) ? TRUE : FALSE);
+            }
+        }
+    }
+    if (refit) {
+        fitColumns(widget);
+    }
+}
+
+// Each column as wide as its widest text, its header's included; the last one also fills what
+// is left of the list's width.
+void FormWindow::fitColumns(Widget& widget) {
+    HWND window = widget.hwnd;
+    const int columns = static_cast<int>(widget.columns.size());
+    const bool rows = ListView_GetItemCount(window) > 0;
+    RECT client{};
+    ::GetClientRect(window, &client);
+    int used = 0;
+    for (int column = 0; column < columns; ++column) {
+        // A little air beside the caption, beyond the margins the header keeps.
+        int width = headerRoom(window, toWide(widget.columns[static_cast<std::size_t>(column)])) +
+                    scaled(kHeaderAir, dpi_);
+        if (rows) {
+            ListView_SetColumnWidth(window, column, LVSCW_AUTOSIZE);
+            width = std::max(width, ListView_GetColumnWidth(window, column));
+        }
+        if (column == columns - 1) {
+            width = std::max<int>(width, client.right - used);
+        }
+        ListView_SetColumnWidth(window, column, width);
+        used += width;
+    }
+}
+
+void FormWindow::notify(const NMHDR& header) {
+    Widget* widget = widgetOf(header.hwndFrom);
+    if (widget == nullptr || widget->model->kind() != ControlKind::ListView || header.code != LVN_ITEMCHANGED ||
+        !view_.acceptsInput()) {
+        return;
+    }
+    const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+    // A row's check box is its state image: 1 unmarked, 2 marked.
+    if ((change.uChanged & LVIF_STATE) == 0 || ((change.uNewState ^ change.uOldState) & LVIS_STATEIMAGEMASK) == 0 ||
+        (change.uOldState & LVIS_STATEIMAGEMASK) == 0) {
+        return;
+    }
+    auto& view = static_cast<ListView&>(*widget->model);
+    const int row = change.iItem;
+    const bool marked = ((change.uNewState & LVIS_STATEIMAGEMASK) >> 12) == 2;
+    if (row < 0 || row >= view.count()) {
+        return;
+    }
+    act(&view, [&view, row, marked] {
+        view.setMarked(row, marked);
+        if (view.onChange) {
+            view.onChange();
+        }
+    });
+}
+
+FormWindow::Widget* FormWindow::defaultButton() {
+    HWND focus = ::GetFocus();
+    Widget* focused = widgetOf(focus);
+    if (focused != nullptr && focused->model->kind() == ControlKind::Button) {
+        return focused;
+    }
+    for (Widget& widget : widgets_) {
+        if (widget.model->kind() == ControlKind::Button && has(*widget.model, StyleDefault) &&
+            widget.model->visible() && widget.model->enabled()) {
+            return &widget;
+        }
+    }
+    return nullptr;
 }
 
 void FormWindow::syncPictures() {
@@ -1180,10 +1370,14 @@ void FormWindow::report(std::string& out) {
     ::GetClientRect(hwnd_, &client);
     out += "form\t" + std::string(form_.layout().name) + "\t" + (form_.visible() ? "1" : "0") + "\t" +
            std::to_string(dpi_) + "\t" + std::to_string(client.right) + "\t" + std::to_string(client.bottom) +
-           "\n";
+           "\t" + (::IsWindowEnabled(hwnd_) != FALSE ? "1" : "0") + "\n";
     for (Widget& widget : widgets_) {
         const Control& control = *widget.model;
         const ControlKind kind = control.kind();
+        if (kind == ControlKind::ListView) {
+            reportListView(widget, out);
+            continue;
+        }
         if (kind == ControlKind::Edit || kind == ControlKind::ComboBox || kind == ControlKind::ListBox) {
             // Fields and lists report what they hold: the text, or the marked rows.
             std::string held = utf8(windowText(widget.hwnd));
@@ -1236,6 +1430,70 @@ void FormWindow::report(std::string& out) {
                std::to_string(rect.top) + "\t" + std::to_string(rect.right) + "\t" +
                std::to_string(rect.bottom) + "\t" + std::to_string(need.cx) + "\t" + std::to_string(need.cy) +
                "\t" + (checkedNow ? "1" : "0") + "\t" + utf8(text) + "\n";
+    }
+}
+
+// A list view reports the rows it marks as a field, then its column headers and cells as the
+// controls that draw them: each with the part of its rectangle that the list shows without
+// scrolling, and the room its text takes.
+void FormWindow::reportListView(const Widget& widget, std::string& out) {
+    const Control& control = *widget.model;
+    const std::string form(form_.layout().name);
+    HWND window = widget.hwnd;
+    const int rows = ListView_GetItemCount(window);
+    std::string marked;
+    for (int row = 0; row < rows; ++row) {
+        if (ListView_GetCheckState(window, static_cast<UINT>(row)) != FALSE) {
+            if (!marked.empty()) {
+                marked += ',';
+            }
+            marked += std::to_string(row);
+        }
+    }
+    out += "field\t" + form + "\t" + control.name() + "\t" + marked + "\n";
+
+    RECT client{};
+    ::GetClientRect(window, &client);
+    auto line = [&](const std::string& name, const char* kind, RECT rect, HWND owner, const std::wstring& text,
+                    int margin) {
+        // The part of the rectangle that shows, in the window's client coordinates.
+        RECT shown{};
+        RECT visible = client;
+        ::MapWindowPoints(window, owner, reinterpret_cast<POINT*>(&visible), 2);
+        ::IntersectRect(&shown, &rect, &visible);
+        ::MapWindowPoints(owner, hwnd_, reinterpret_cast<POINT*>(&shown), 2);
+        HFONT font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
+        SIZE need = inkExtent(window, font, text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX, shown.right - shown.left);
+        need.cx += text.empty() ? 0 : 2 * margin;
+        out += "control\t" + form + "\t" + control.name() + "." + name + "\t" + kind + "\t" +
+               std::to_string(control.page()) + "\t" + (control.visible() ? "1" : "0") + "\t" +
+               std::to_string(shown.left) + "\t" + std::to_string(shown.top) + "\t" + std::to_string(shown.right) +
+               "\t" + std::to_string(shown.bottom) + "\t" + std::to_string(need.cx) + "\t" +
+               std::to_string(need.cy) + "\t0\t" + utf8(text) + "\n";
+    };
+    HWND headerWindow = ListView_GetHeader(window);
+    const int margin = headerMargin(window);
+    const int columns = Header_GetItemCount(headerWindow);
+    for (int column = 0; column < columns; ++column) {
+        RECT rect{};
+        Header_GetItemRect(headerWindow, column, &rect);
+        ::MapWindowPoints(headerWindow, window, reinterpret_cast<POINT*>(&rect), 2);
+        wchar_t text[256] = {};
+        HDITEMW item{};
+        item.mask = HDI_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 255;
+        Header_GetItem(headerWindow, column, &item);
+        line("header" + std::to_string(column), "header", rect, window, text, margin);
+    }
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            RECT rect{};
+            ListView_GetSubItemRect(window, row, column, LVIR_LABEL, &rect);
+            wchar_t text[512] = {};
+            ListView_GetItemText(window, row, column, text, 511);
+            line("cell" + std::to_string(row) + "." + std::to_string(column), "cell", rect, window, text, 0);
+        }
     }
 }
 

@@ -51,6 +51,8 @@ class FormWindow {
         HWND parent = nullptr;
         std::vector<std::wstring> rows;
         std::vector<std::string> lines;
+        std::vector<std::string> columns;  // a list view's header as last written
+        std::vector<ListViewRow> viewRows; // and its rows
         int topLine = 0;
         int left = 0, top = 0, width = 0, height = 0; // the model's bounds last placed
     };
@@ -89,6 +91,15 @@ class FormWindow {
     void syncComboBox(Widget& widget);
     void syncListBox(Widget& widget);
     void syncMemo(Widget& widget);
+    void syncListView(Widget& widget);
+    void reportListView(const Widget& widget, std::string& out);
+    void fitColumns(Widget& widget);
+    void notify(const NMHDR& header);
+    // The button Enter presses now: the focused push button, else the window's default button
+    // when it is enabled; nullptr for none.
+    Widget* defaultButton();
+    // A dialog that takes every input of the program while it is open.
+    bool modal() const { return id() == FormId::Form4; }
     void syncPictures();
     void syncPage();
     void syncFocus();

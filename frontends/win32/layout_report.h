@@ -1,7 +1,8 @@
 // A report of what the windows show, for the tests under Wine: when the environment variable
 // OBRINEX_LAYOUT_REPORT names a file, every pass that changes what a window shows appends one
-// block to it. Each block names the active page and the focused control, then gives for
-// every lettered control its rectangle and the room its text takes as the control draws it.
+// block to it. Each block names the active page and the focused control, then each window
+// (shown, its density, its client size, whether it takes input), then gives for every lettered
+// control its rectangle and the room its text takes as the control draws it.
 #pragma once
 
 #include <windows.h>

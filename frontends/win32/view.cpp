@@ -22,7 +22,7 @@ View::View(Application& app, HINSTANCE instance) : app_(app), instance_(instance
 
 View::~View() {
     // The dialogs are owned by the main window and go first.
-    for (int i = 2; i >= 0; --i) {
+    for (int i = kFormCount - 1; i >= 0; --i) {
         windows_[i].reset();
     }
 }
@@ -32,6 +32,7 @@ void View::open() {
     HWND owner = windows_[0]->hwnd();
     windows_[1] = std::make_unique<FormWindow>(*this, app_.form(FormId::Form2), owner);
     windows_[2] = std::make_unique<FormWindow>(*this, app_.form(FormId::Form3), owner);
+    windows_[3] = std::make_unique<FormWindow>(*this, app_.form(FormId::Form4), owner);
     sync();
 }
 

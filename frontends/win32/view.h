@@ -43,7 +43,7 @@ class View {
 
     Application& app_;
     HINSTANCE instance_;
-    std::unique_ptr<FormWindow> windows_[3];
+    std::unique_ptr<FormWindow> windows_[kFormCount];
     bool syncing_ = false;
     bool busy_ = false;
     std::string lastReport_;

@@ -53,6 +53,12 @@ const ByteCase kByteCases[] = {
     {Language::French, "VehiclesBinQuestionText",
      "C\xB4"
      "est un nouveau fichier vehicle.bin. Voulez-vous int\xE9grer ce fichier ?"},
+    {Language::German, "CloseText",
+     "Schlie\xDF"
+     "en"},
+    {Language::French, "AfterInstallHintText",
+     "Pour remettre plus tard la voiture d'origine, relancez ce programme et choisissez \xAB Remettre les "
+     "voitures d'origine... \xBB."},
 };
 
 TEST(UiTextTest, TextsAreTheExpectedBytes) {
@@ -72,6 +78,43 @@ TEST(UiTextTest, EveryTextIsFilledAndFoundUnderItsOwnName) {
     EXPECT_EQ(uiTextByName(texts, #member), &texts.member) << #member;
         OBRINEX_UI_TEXTS(OBRINEX_CHECK_TEXT)
 #undef OBRINEX_CHECK_TEXT
+    }
+}
+
+// A translation that lost a place would drop a count or the files from its box.
+TEST(UiTextTest, TextsWithPlacesHaveThemInEveryLanguage) {
+    const struct {
+        std::string_view name;
+        int places;
+    } cases[] = {{"FilesChangedText", 1}, {"FilesMissingText", 1}, {"ChangedFilesQuestionText", 1},
+                 {"PutBackDoneText", 2},  {"LeftAloneText", 1},    {"PutBackFailedText", 1}};
+    for (Language language : kLanguages) {
+        for (const auto& c : cases) {
+            const std::string& text = *uiTextByName(uiTextFor(language), c.name);
+            for (int place = 1; place <= 9; ++place) {
+                const bool has = text.find("%" + std::to_string(place)) != std::string::npos;
+                EXPECT_EQ(has, place <= c.places)
+                    << c.name << " in " << languageKey(language) << ": %" << place;
+            }
+        }
+    }
+}
+
+TEST(UiTextTest, FillInPutsTheValuesInTheirPlaces) {
+    const struct {
+        std::string text;
+        std::initializer_list<std::string> values;
+        std::string filled;
+    } cases[] = {
+        {"Files put back: %1, files removed: %2.", {"3", "0"}, "Files put back: 3, files removed: 0."},
+        {"%2 then %1", {"a", "b"}, "b then a"},
+        {"%1%1", {"x"}, "xx"},
+        {"no places", {"x"}, "no places"},
+        {"100% and %3 and %", {"x"}, "100% and %3 and %"},
+        {"%1", {"%2"}, "%2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fillIn(c.text, c.values), c.filled) << c.text;
     }
 }
 

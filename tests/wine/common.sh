@@ -130,6 +130,23 @@ check_imports() {
     fi
 }
 
+# check_size NAME EXE LIMIT: the executable is smaller than LIMIT bytes, so that it still goes
+# into a mod's package as one small file.
+check_size() {
+    local name=$1 exe=$2 limit=$3
+    if [[ ! -f $exe ]]; then
+        fail "$name: $exe was not built"
+        return
+    fi
+    local size
+    size=$(stat -c %s "$exe")
+    if ((size < limit)); then
+        pass "$name: $size bytes, under $limit"
+    else
+        fail "$name: $size bytes, not under $limit"
+    fi
+}
+
 # Makes a fresh 64-bit prefix in the scratch folder and points Wine at it.
 new_prefix() {
     export WINEPREFIX=$tmp/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -14,6 +14,13 @@
 #             unmarks a row), Finish, the page "Advanced" with the sounds checked, Finish, the
 #             page "Fertig", exit. The game folder must then equal, file for file and byte for
 #             byte, the one that obrinex-script (DRIVER) leaves after the same choices.
+#             On the page "Waehlen" before the car is chosen, the stock cars dialog opened (no car
+#             installed yet, the main window disabled meanwhile) and closed with Escape.
+#   stockcars the stock cars dialog over that installation: the row marked with Space, the
+#             dialog closed, every language walked through, the dialog opened again, the row
+#             marked and put back with Enter, the box that says what was done closed. The game's
+#             files must then be the stock folder's, and the whole folder the one that `obrinex
+#             restore --car 1` leaves the driver's twin (log and ledger included, times aside).
 #   browser   the folder browser opened with the keyboard, a folder opened in it and confirmed,
 #             then opened again and left with Escape; the variant dialog opened by a click on a
 #             long car name and closed with Enter.
@@ -21,14 +28,18 @@
 #   fehler    a package without setup.ini: the page "Fehler", whose exit button ends the program.
 #
 # Along the way: the Tab and Shift+Tab order of each page, the screenshots of every page and
-# of both dialogs (in OBRINEX_SCREENSHOTS, default build/screenshots/), and the layout check
+# every dialog (in OBRINEX_SCREENSHOTS, default build/screenshots/), and the layout check
 # (tests/wine/layout-check.py) over the reports of all runs, in all four languages. Exit status
 # 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 driver=${1:-$repo/build/bin/obrinex-script}
+cli=$(dirname "$driver")/obrinex
 title="Obrinex v1.3a by Kemlo"
+stock_cars_title="Originalautos zurückholen"
+stock_cars_list="Diese Originalautos hat Obrinex ersetzt. Markieren Sie die, die Sie zurückhaben möchten:"
+stock_cars_none="Obrinex hat in diesen Ordner kein Auto installiert."
 shots=${OBRINEX_SCREENSHOTS:-$repo/build/screenshots}
 source "$(dirname "${BASH_SOURCE[0]}")/display.sh"
 require_tools cmake python3
@@ -37,8 +48,8 @@ if [[ -z $wine64 || -z $wineserver ]]; then
     say "$passed passed, $failed failed"
     exit 1
 fi
-if [[ ! -x $driver ]]; then
-    fail "the driver $driver is not built"
+if [[ ! -x $driver || ! -x $cli ]]; then
+    fail "the driver $driver or the command line $cli is not built"
     say "$passed passed, $failed failed"
     exit 1
 fi
@@ -60,6 +71,15 @@ key() {
     sleep 0.5
 }
 
+# The stock cars dialog in the report: its line over the list, its rows, and how many visible
+# windows have a title.
+form4_label() { last_block | awk -F'\t' '$1 == "control" && $2 == "Form4" && $3 == "Label1" { print $14 }'; }
+form4_rows() { last_block | awk -F'\t' '$1 == "control" && $2 == "Form4" && $3 ~ /^ListView1\.cell[0-9]+\.0$/' | wc -l; }
+form4_state() { echo "$(form4_rows) $(field Form4.ListView1)"; }
+dialog_count() { xdotool search --onlyvisible --name "^$1\$" 2>>"$log" | wc -l; }
+# 1 when the main window takes input, 0 while a modal dialog holds it.
+main_enabled() { last_block | awk -F'\t' '$1 == "form" && $2 == "Form1" { print $7 }'; }
+
 # wait_for WHAT EXPECTED COMMAND...: polls COMMAND's output for up to ten seconds.
 wait_for() {
     local what=$1 expected=$2 actual=
@@ -79,15 +99,29 @@ expect_page() { wait_for "page \"$1\"" "$1" page_now; }
 expect_focus() { wait_for "focus on $1" "$1" focus_now; }
 
 # tab_order KEY NAME...: pressing KEY (Tab or shift+Tab) moves the focus through NAME... in turn.
+# move_focus KEY: presses KEY, which moves the focus, and waits up to five seconds for the
+# report to show it moved: on a busy machine the report may come late, and the next key must not
+# be pressed from where the focus was.
+move_focus() {
+    local before
+    before=$(focus_now)
+    key "$1"
+    for _ in $(seq 20); do
+        [[ $(focus_now) != "$before" ]] && return
+        sleep 0.25
+    done
+}
+
 tab_order() {
     local press=$1 seen=() name
     shift
     for name in "$@"; do
-        key "$press"
+        move_focus "$press"
         seen+=("$(focus_now)")
     done
     local where="page \"$(page_now)\""
     [[ $1 == Form2.* ]] && where="the folder browser"
+    [[ $1 == Form4.* ]] && where="the stock cars dialog"
     if [[ "${seen[*]}" == "$*" ]]; then
         pass "$press on $where: $* ($run, dpi $dpi)"
     else
@@ -99,7 +133,7 @@ tab_order() {
 press_until() {
     for _ in $(seq 15); do
         [[ $(focus_now) == "$2" ]] && return 0
-        key "$1"
+        move_focus "$1"
     done
     [[ $(focus_now) == "$2" ]] || fail "$1 reaches $2 ($run, dpi $dpi)" "the focus stays off it: $(focus_now)"
 }
@@ -193,10 +227,24 @@ install_run() {
     wait_for "the game folder from the registry" "$(winpath "$game")\\" field Form1.Edit1
     expect_focus Form1.Edit1
     # No car is chosen yet, so the backup choice is disabled and the Tab key passes it by.
-    tab_order Tab Form1.Button16 Form1.ComboBox1 Form1.BitBtn1 Form1.ComboBox2 Form1.Button7 Form1.Button8 \
-        Form1.Button9 Form1.Edit1
-    tab_order shift+Tab Form1.Button9 Form1.Button8 Form1.Button7 Form1.ComboBox2 Form1.BitBtn1 \
-        Form1.ComboBox1
+    tab_order Tab Form1.Button16 Form1.ComboBox1 Form1.BitBtn1 Form1.ComboBox2 Form1.Button22 Form1.Button7 \
+        Form1.Button8 Form1.Button9 Form1.Edit1
+    tab_order shift+Tab Form1.Button9 Form1.Button8 Form1.Button7 Form1.Button22 Form1.ComboBox2 \
+        Form1.BitBtn1 Form1.ComboBox1
+    # Nothing is installed into this folder yet: the stock cars dialog says so, modal, and Escape
+    # closes it.
+    press_until Tab Form1.Button22
+    key space
+    wait_for "Space on the stock cars button opens the dialog" 1 dialog_count "Put stock cars back"
+    expect_focus Form4.ListView1
+    wait_for "the dialog names no car installed" "Obrinex has installed no car into this folder." form4_label
+    wait_for "and lists none" 0 form4_rows
+    wait_for "the main window takes no input meanwhile" 0 main_enabled
+    key Escape
+    wait_for "Escape closes the stock cars dialog" 0 dialog_count "Put stock cars back"
+    expect_focus Form1.Button22
+    wait_for "and the main window takes input again" 1 main_enabled
+    press_until shift+Tab Form1.ComboBox1
     # A look at the multi-selection page: Space marks the caret's row and unmarks it again.
     key Tab
     key Return
@@ -305,6 +353,93 @@ browser_run() {
     shot warning Warning
     key Return
     expect_exit "Yes (Enter) to the exit question"
+}
+
+# The stock cars dialog over the installation that install_run made through the window: its row
+# marked with Space and put back with Enter, by keyboard alone. Between its two openings the
+# language page is walked through, so that the layout report holds the dialog with its row in
+# every language.
+stockcars_run() {
+    start_run stockcars "$package" || return
+    key Tab
+    key Return
+    expect_page Einleitung
+    key space
+    expect_page Waehlen
+    press_until Tab Form1.Button22
+    key space
+    wait_for "the stock cars dialog opens" 1 dialog_count "$stock_cars_title"
+    expect_focus Form4.ListView1
+    wait_for "it lists the row installed through the window" 1 form4_rows
+    wait_for "its line over the list" "$stock_cars_list" form4_label
+    shot form4-filled "$stock_cars_title"
+    # "Put back marked" is disabled until a row is marked, and the Tab key passes it by.
+    tab_order Tab Form4.Button2 Form4.Button3 Form4.ListView1
+    key space
+    wait_for "Space marks the row" 0 field Form4.ListView1
+    tab_order Tab Form4.Button1 Form4.Button2 Form4.Button3 Form4.ListView1
+    key Escape
+    wait_for "Escape closes the dialog" 0 dialog_count "$stock_cars_title"
+    expect_focus Form1.Button22
+    # Every language once, with the row in the closed dialog's list.
+    press_until Tab Form1.Button7
+    key Return
+    expect_page Einleitung
+    press_until Tab Form1.Button4
+    key Return
+    expect_page Sprache
+    press_until Tab Form1.RadioButton1
+    key Down Down Down
+    wait_for "the arrow keys reach français" 1 checked RadioButton6
+    key Up Up Up
+    wait_for "and deutsch again" 1 checked RadioButton1
+    press_until Tab Form1.Button2
+    key Return
+    expect_page Einleitung
+    key space
+    expect_page Waehlen
+    press_until Tab Form1.Button22
+    key space
+    wait_for "the dialog again" 1 dialog_count "$stock_cars_title"
+    wait_for "its row read again, unmarked" "1 " form4_state
+    key space
+    wait_for "Space marks the row" 0 field Form4.ListView1
+    # Enter presses "put back marked", the default button, from the list.
+    key Return
+    wait_for "one box says what was done" 1 dialog_count Obrinex
+    shot form4-done Obrinex
+    key Return
+    wait_for "Enter closes it" 0 dialog_count Obrinex
+    wait_for "the list is read again: no row" 0 form4_rows
+    wait_for "the line over the list says no car is installed" "$stock_cars_none" form4_label
+    shot form4-empty "$stock_cars_title"
+    key Escape
+    wait_for "Escape closes the dialog" 0 dialog_count "$stock_cars_title"
+    press_until Tab Form1.Button9
+    key Return
+    wait_for "the exit question" 1 dialog_count Warning
+    key Return
+    expect_exit "Yes to the exit question"
+    # The game's files as they shipped, and the folder as obrinex restore of the same row leaves
+    # the twin that the driver installed into (log and ledger included, the ledger's times aside).
+    if diff -r -x carchanger "$repo/examples/game" "$game" >"$tmp/diff" 2>&1; then
+        pass "putting the row back gives the stock folder, byte for byte ($dpi dpi)"
+    else
+        fail "the game's files after putting the row back differ from the stock folder ($dpi dpi)" \
+            "$(head -n 8 "$tmp/diff")"
+    fi
+    local twin=$tmp/twin-$dpi
+    rm -rf "$twin"
+    cp -r "$expected_game" "$twin"
+    "$cli" restore --game "$twin" --car 1 --quiet >>"$log" 2>&1
+    if diff -r <(cd "$twin" && find . -type f | sort) <(cd "$game" && find . -type f | sort) >"$tmp/diff" 2>&1 &&
+        diff -r -x ledger.txt "$twin" "$game" >>"$tmp/diff" 2>&1 &&
+        diff <(sed 's/^#time \([0-9]*\) .*/#time \1/' "$twin/carchanger/obrinex/ledger.txt") \
+            <(sed 's/^#time \([0-9]*\) .*/#time \1/' "$game/carchanger/obrinex/ledger.txt") >>"$tmp/diff" 2>&1; then
+        pass "the game folder equals the twin after obrinex restore --car 1, log and ledger included ($dpi dpi)"
+    else
+        fail "the game folder differs from the twin after obrinex restore --car 1 ($dpi dpi)" "$(head -n 8 "$tmp/diff")"
+    fi
 }
 
 escape_run() {
@@ -496,6 +631,7 @@ for dpi in 96 144; do
     timeout "$wine_timeout" "$wineserver" -w >>"$log" 2>&1
     started=$(date +%s.%N)
     install_run
+    stockcars_run
     browser_run
     [[ $dpi == 96 ]] && escape_run
     fehler_run

@@ -2,7 +2,8 @@
 # tests/wine/win32-platform.sh [DRIVER]: checks the Win32 platform layer on Wine. Builds the
 # 64-bit Windows probe, runs it in a fresh 64-bit prefix whose 32-bit registry view holds the
 # game folder record, and compares what it reads and does in a scratch folder; then builds the
-# 32-bit product build and checks that its executables import system DLLs only.
+# 32-bit product build and checks that its executables import system DLLs only, and that the
+# wizard, Obrinex.exe, of both widths is under 1,000,000 bytes.
 # DRIVER (the script driver other tests take) is not used.
 #
 # Build folders: OBRINEX_WIN64_BUILD_DIR and OBRINEX_WIN32_BUILD_DIR, else the presets' own
@@ -259,6 +260,21 @@ if build win32 "$win32_dir" "$probe" obrinex-ini-compare; then
 else
     fail "win32 build of $probe"
 fi
+
+say "== the wizard of both widths: one small exe with system DLLs only"
+for width in 32 64; do
+    if [[ $width == 32 ]]; then
+        dir=$win32_dir format=pei-i386 objdump=i686-w64-mingw32-objdump
+    else
+        dir=$win64_dir format=pei-x86-64 objdump=x86_64-w64-mingw32-objdump
+    fi
+    if build "win$width" "$dir" Obrinex; then
+        check_imports "win$width Obrinex.exe" "$dir/bin/Obrinex.exe" "$format" "$objdump"
+        check_size "win$width Obrinex.exe" "$dir/bin/Obrinex.exe" 1000000
+    else
+        fail "win$width build of Obrinex"
+    fi
+done
 
 say "$passed passed, $failed failed"
 ((failed == 0))
