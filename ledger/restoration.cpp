@@ -95,7 +95,8 @@ std::vector<Way> waysOf(const Ledger& before, const RestorePlan& plan) {
             restoredWith[pathKey(plan.steps[i].path)] = plan.steps[i].content;
         }
     }
-    for (const auto& [content, last] : lastUse) {
+    for (const auto& use : lastUse) {
+        const std::string& content = use.first;
         if (stillNeeded.count(content) > 0) {
             continue;
         }
@@ -107,7 +108,7 @@ std::vector<Way> waysOf(const Ledger& before, const RestorePlan& plan) {
                    (restored == restoredWith.end() || restored->second != content);
         });
         if (!elsewhere) {
-            ways[last] = Way::Move;
+            ways[use.second] = Way::Move;
         }
     }
     return ways;
