@@ -84,4 +84,25 @@ std::unique_ptr<ByteInput> memoryInput(std::string bytes) {
     return std::make_unique<MemoryInput>(std::move(bytes));
 }
 
+bool readExactly(ByteInput& input, std::uint64_t offset, std::string& out, std::size_t size) {
+    out.assign(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+        const std::int64_t n = input.readAt(offset + got, out.data() + got, size - got);
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::uint64_t littleEndian(const unsigned char* p, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+        value = value << 8 | p[i];
+    }
+    return value;
+}
+
 } // namespace obrinex

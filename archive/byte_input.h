@@ -25,4 +25,10 @@ std::unique_ptr<ByteInput> openFileInput(const std::string& hostPath, std::strin
 
 std::unique_ptr<ByteInput> memoryInput(std::string bytes);
 
+// Reads exactly `size` bytes at `offset` into `out`; false when the input ends or fails first.
+bool readExactly(ByteInput& input, std::uint64_t offset, std::string& out, std::size_t size);
+
+// The little-endian number in the `bytes` bytes at `p`, as archive headers store them.
+std::uint64_t littleEndian(const unsigned char* p, int bytes);
+
 } // namespace obrinex

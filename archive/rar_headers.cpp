@@ -11,27 +11,6 @@ namespace {
 constexpr std::size_t kLongestSelfExtractor = std::size_t{1} << 20;
 constexpr std::uint64_t kLargestHeader = std::uint64_t{2} << 20;
 
-std::uint64_t little(const unsigned char* p, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) {
-        value = value << 8 | p[i];
-    }
-    return value;
-}
-
-bool readExactly(ByteInput& input, std::uint64_t offset, std::string& out, std::size_t size) {
-    out.assign(size, '\0');
-    std::size_t got = 0;
-    while (got < size) {
-        const std::int64_t n = input.readAt(offset + got, out.data() + got, size - got);
-        if (n <= 0) {
-            return false;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Reads RAR 5's variable-length integers out of one header.
 class Fields {
   public:
@@ -53,7 +32,7 @@ class Fields {
         if (at_ + 4 > bytes_.size()) {
             return false;
         }
-        value = static_cast<std::uint32_t>(little(reinterpret_cast<const unsigned char*>(bytes_.data()) + at_, 4));
+        value = static_cast<std::uint32_t>(littleEndian(reinterpret_cast<const unsigned char*>(bytes_.data()) + at_, 4));
         at_ += 4;
         return true;
     }
@@ -74,8 +53,8 @@ void walkRar4(ByteInput& input, std::uint64_t pos, RarFiles& files) {
         }
         const auto* h = reinterpret_cast<const unsigned char*>(header.data());
         const auto type = h[2];
-        const auto flags = static_cast<std::uint16_t>(little(h + 3, 2));
-        const auto headSize = static_cast<std::size_t>(little(h + 5, 2));
+        const auto flags = static_cast<std::uint16_t>(littleEndian(h + 3, 2));
+        const auto headSize = static_cast<std::size_t>(littleEndian(h + 5, 2));
         if (headSize < 7 || pos + headSize > size || !readExactly(input, pos, header, headSize)) {
             files.damage = "its headers are damaged or cut short";
             return;
@@ -87,18 +66,18 @@ void walkRar4(ByteInput& input, std::uint64_t pos, RarFiles& files) {
                 files.damage = "a file header is damaged";
                 return;
             }
-            data = little(h + 7, 4) | ((flags & 0x0100) != 0 ? little(h + 32, 4) << 32 : 0);
+            data = littleEndian(h + 7, 4) | ((flags & 0x0100) != 0 ? littleEndian(h + 32, 4) << 32 : 0);
             const bool folder = (flags & 0x00E0) == 0x00E0;
             const bool split = (flags & 0x0003) != 0;
             files.crcs.push_back(folder || split ? std::nullopt
                                                  : std::optional<std::uint32_t>(
-                                                       static_cast<std::uint32_t>(little(h + 16, 4))));
+                                                       static_cast<std::uint32_t>(littleEndian(h + 16, 4))));
         } else if ((flags & 0x8000) != 0) {
             if (headSize < 11) {
                 files.damage = "a header is damaged";
                 return;
             }
-            data = little(h + 7, 4);
+            data = littleEndian(h + 7, 4);
         }
         if (type == 0x73 && (flags & 0x0080) != 0) {
             files.damage = "its headers are encrypted";

@@ -15,27 +15,6 @@ constexpr std::size_t kZip64Locator = 20;
 constexpr std::size_t kZip64EndRecord = 56;
 constexpr std::size_t kDirectoryRecord = 46;
 
-std::uint64_t little(const unsigned char* p, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) {
-        value = value << 8 | p[i];
-    }
-    return value;
-}
-
-bool readWhole(ByteInput& input, std::uint64_t offset, std::string& out, std::size_t size) {
-    out.assign(size, '\0');
-    std::size_t got = 0;
-    while (got < size) {
-        const std::int64_t n = input.readAt(offset + got, out.data() + got, size - got);
-        if (n <= 0) {
-            return false;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 const unsigned char* bytes(const std::string& text, std::size_t at = 0) {
     return reinterpret_cast<const unsigned char*>(text.data()) + at;
 }
@@ -47,8 +26,8 @@ void readExtra(const unsigned char* extra, std::size_t length, ZipRecord& record
                bool wideOffset) {
     std::size_t at = 0;
     while (at + 4 <= length) {
-        const auto id = static_cast<std::uint16_t>(little(extra + at, 2));
-        const auto size = static_cast<std::size_t>(little(extra + at + 2, 2));
+        const auto id = static_cast<std::uint16_t>(littleEndian(extra + at, 2));
+        const auto size = static_cast<std::size_t>(littleEndian(extra + at + 2, 2));
         const unsigned char* data = extra + at + 4;
         if (at + 4 + size > length) {
             break;
@@ -57,7 +36,7 @@ void readExtra(const unsigned char* extra, std::size_t length, ZipRecord& record
             std::size_t field = 0;
             auto next = [&](std::uint64_t& value) {
                 if (field + 8 <= size) {
-                    value = little(data + field, 8);
+                    value = littleEndian(data + field, 8);
                     field += 8;
                 }
             };
@@ -71,7 +50,7 @@ void readExtra(const unsigned char* extra, std::size_t length, ZipRecord& record
                 next(record.localOffset);
             }
         } else if (id == 0x7075 && size >= 5 && data[0] == 1) {
-            const auto stated = static_cast<std::uint32_t>(little(data + 1, 4));
+            const auto stated = static_cast<std::uint32_t>(littleEndian(data + 1, 4));
             const auto actual = static_cast<std::uint32_t>(
                 crc32(0, reinterpret_cast<const Bytef*>(record.name.data()), static_cast<uInt>(record.name.size())));
             if (stated == actual) {
@@ -102,7 +81,7 @@ ZipDirectory readZipDirectory(ByteInput& input) {
     const std::size_t tailSize =
         static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndRecord + kLargestComment));
     std::string tail;
-    if (!readWhole(input, fileSize - tailSize, tail, tailSize)) {
+    if (!readExactly(input, fileSize - tailSize, tail, tailSize)) {
         return damaged("it cannot be read");
     }
     // The last end record whose comment ends within the file; a record cut by even one byte is
@@ -110,7 +89,7 @@ ZipDirectory readZipDirectory(ByteInput& input) {
     std::optional<std::size_t> end;
     for (std::size_t at = tailSize >= kEndRecord ? tailSize - kEndRecord + 1 : 0; at-- > 0;) {
         if (std::memcmp(bytes(tail, at), "PK\x05\x06", 4) == 0 &&
-            at + kEndRecord + little(bytes(tail, at + 20), 2) <= tailSize) {
+            at + kEndRecord + littleEndian(bytes(tail, at + 20), 2) <= tailSize) {
             end = at;
             break;
         }
@@ -120,29 +99,29 @@ ZipDirectory readZipDirectory(ByteInput& input) {
     }
     const unsigned char* record = bytes(tail, *end);
     const std::uint64_t endOffset = fileSize - tailSize + *end;
-    std::uint64_t entries = little(record + 10, 2);
-    std::uint64_t directorySize = little(record + 12, 4);
-    std::uint64_t directoryOffset = little(record + 16, 4);
+    std::uint64_t entries = littleEndian(record + 10, 2);
+    std::uint64_t directorySize = littleEndian(record + 12, 4);
+    std::uint64_t directoryOffset = littleEndian(record + 16, 4);
     std::uint64_t directoryEnd = endOffset;
-    if (little(record + 4, 2) != 0 || little(record + 6, 2) != 0 || little(record + 8, 2) != entries) {
+    if (littleEndian(record + 4, 2) != 0 || littleEndian(record + 6, 2) != 0 || littleEndian(record + 8, 2) != entries) {
         if (entries != 0xFFFF) {
             return damaged("it is one part of a ZIP split over several files");
         }
     }
     if (*end >= kZip64Locator && std::memcmp(bytes(tail, *end - kZip64Locator), "PK\x06\x07", 4) == 0) {
-        const std::uint64_t zip64Offset = little(bytes(tail, *end - kZip64Locator + 8), 8);
+        const std::uint64_t zip64Offset = littleEndian(bytes(tail, *end - kZip64Locator + 8), 8);
         std::string zip64;
-        if (zip64Offset > endOffset || !readWhole(input, zip64Offset, zip64, kZip64EndRecord) ||
+        if (zip64Offset > endOffset || !readExactly(input, zip64Offset, zip64, kZip64EndRecord) ||
             std::memcmp(zip64.data(), "PK\x06\x06", 4) != 0) {
             return damaged("its ZIP64 end record is missing or damaged");
         }
-        if (little(bytes(zip64, 16), 4) != 0 || little(bytes(zip64, 20), 4) != 0 ||
-            little(bytes(zip64, 24), 8) != little(bytes(zip64, 32), 8)) {
+        if (littleEndian(bytes(zip64, 16), 4) != 0 || littleEndian(bytes(zip64, 20), 4) != 0 ||
+            littleEndian(bytes(zip64, 24), 8) != littleEndian(bytes(zip64, 32), 8)) {
             return damaged("it is one part of a ZIP split over several files");
         }
-        entries = little(bytes(zip64, 32), 8);
-        directorySize = little(bytes(zip64, 40), 8);
-        directoryOffset = little(bytes(zip64, 48), 8);
+        entries = littleEndian(bytes(zip64, 32), 8);
+        directorySize = littleEndian(bytes(zip64, 40), 8);
+        directoryOffset = littleEndian(bytes(zip64, 48), 8);
         directoryEnd = zip64Offset;
     }
     // A self-extractor puts a program before the archive and shifts every offset by its size.
@@ -154,7 +133,7 @@ ZipDirectory readZipDirectory(ByteInput& input) {
         return damaged("its central directory is shorter than its records");
     }
     std::string listing;
-    if (!readWhole(input, directoryOffset + shift, listing, static_cast<std::size_t>(directorySize))) {
+    if (!readExactly(input, directoryOffset + shift, listing, static_cast<std::size_t>(directorySize))) {
         return damaged("its central directory cannot be read");
     }
     std::size_t at = 0;
@@ -163,21 +142,21 @@ ZipDirectory readZipDirectory(ByteInput& input) {
             return damaged("its central directory is damaged");
         }
         const unsigned char* r = bytes(listing, at);
-        const auto nameLength = static_cast<std::size_t>(little(r + 28, 2));
-        const auto extraLength = static_cast<std::size_t>(little(r + 30, 2));
-        const auto commentLength = static_cast<std::size_t>(little(r + 32, 2));
+        const auto nameLength = static_cast<std::size_t>(littleEndian(r + 28, 2));
+        const auto extraLength = static_cast<std::size_t>(littleEndian(r + 30, 2));
+        const auto commentLength = static_cast<std::size_t>(littleEndian(r + 32, 2));
         if (at + kDirectoryRecord + nameLength + extraLength + commentLength > listing.size()) {
             return damaged("its central directory is damaged");
         }
         ZipRecord entry;
-        const auto flags = static_cast<std::uint16_t>(little(r + 8, 2));
+        const auto flags = static_cast<std::uint16_t>(littleEndian(r + 8, 2));
         entry.utf8 = (flags & 0x0800) != 0;
         entry.encrypted = (flags & 0x0001) != 0;
-        entry.method = static_cast<std::uint16_t>(little(r + 10, 2));
-        entry.crc = static_cast<std::uint32_t>(little(r + 16, 4));
-        entry.compressedSize = little(r + 20, 4);
-        entry.size = little(r + 24, 4);
-        entry.localOffset = little(r + 42, 4);
+        entry.method = static_cast<std::uint16_t>(littleEndian(r + 10, 2));
+        entry.crc = static_cast<std::uint32_t>(littleEndian(r + 16, 4));
+        entry.compressedSize = littleEndian(r + 20, 4);
+        entry.size = littleEndian(r + 24, 4);
+        entry.localOffset = littleEndian(r + 42, 4);
         entry.name.assign(reinterpret_cast<const char*>(r + kDirectoryRecord), nameLength);
         readExtra(r + kDirectoryRecord + nameLength, extraLength, entry, entry.size == 0xFFFFFFFF,
                   entry.compressedSize == 0xFFFFFFFF, entry.localOffset == 0xFFFFFFFF);
