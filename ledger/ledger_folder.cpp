@@ -128,6 +128,22 @@ void LedgerFolder::dropUnneeded(const Ledger& ledger) {
 InstallJournal::InstallJournal(LedgerFolder& folder, std::string car, std::string time)
     : folder_(folder), car_(std::move(car)), time_(std::move(time)) {}
 
+std::string InstallJournal::spelledAsListed(const std::string& gamePath, const std::string& relative) {
+    const std::size_t folderEnd = gamePath.find_last_of('\\') + 1;
+    const std::string folder = gamePath.substr(0, folderEnd);
+    auto listed = listed_.find(pathKey(folder));
+    if (listed == listed_.end()) {
+        listed = listed_.emplace(pathKey(folder), folder_.files().listFiles(folder)).first;
+    }
+    const std::string name = gamePath.substr(folderEnd);
+    for (const std::string& entry : listed->second) {
+        if (equalNoCase(entry, name)) {
+            return relative.substr(0, relative.size() - name.size()) + entry;
+        }
+    }
+    return relative;
+}
+
 std::string InstallJournal::begin(const InstallPlan& plan) {
     const std::string nothing = ". Nothing was installed";
     if (std::string problem = folder_.prepare(); !problem.empty()) {
@@ -172,6 +188,10 @@ std::string InstallJournal::begin(const InstallPlan& plan) {
                 return "Cannot keep \"" + gamePath + "\": it cannot be read" + nothing;
             }
             layer.replaced = *content;
+            // The file's own spelling, which may differ in case from the plan's: a run cut off
+            // between moving the file into the store and putting the new one in its place leaves
+            // no file to take it from, and restore must give the name back as it was.
+            layer.path = spelledAsListed(gamePath, layer.path);
         }
         paths_[key] = gamePath;
         layerOf_[key] = ledger_.layers.size();

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace obrinex {
 
@@ -64,6 +65,9 @@ class InstallJournal : public RunJournal {
     std::string end() override;
 
   private:
+    // `relative` with its last name spelled as the folder of `gamePath` lists it.
+    std::string spelledAsListed(const std::string& gamePath, const std::string& relative);
+
     LedgerFolder& folder_;
     std::string car_;
     std::string time_;
@@ -72,6 +76,7 @@ class InstallJournal : public RunJournal {
     std::map<std::string, std::size_t> layerOf_; // file key -> index into ledger_.layers
     std::map<std::string, std::string> paths_;   // file key -> the file's full path
     std::set<std::string> keptContents_;         // the contents this run moved into the store
+    std::map<std::string, std::vector<std::string>> listed_; // folder key -> its files' names
 };
 
 // True for a path below the game folder that the ledger keeps layers for: not the log's, not

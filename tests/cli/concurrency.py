@@ -197,8 +197,10 @@ sys.stdin.readline()
         restored_whole(f"killed {point}, installed again", game)
 
     # Stopped between the two renames of a file: its content is in the store only, the game file
-    # is absent; restore gives it back, and an installation afterwards is done.
-    for moves in (1, 2):
+    # is absent; restore gives it back, under the name the folder spelled it with (the stock
+    # names here are in lower case, the catalogue's crash model is fordTrun.4ds), and an
+    # installation afterwards is done.
+    for moves in (1, 2, 3):
         game = fresh(f"between-renames-{moves}")
         script = subprocess.run([driver], input=f"exe {pkg}/Setup.exe\nregistry absent\nstart\nclick Button2\n"
                                 f"click Button5\ntype Edit1 {game}/\nselect ComboBox1 {rows[0]}\n"
@@ -207,6 +209,9 @@ sys.stdin.readline()
         check(f"stopped after {moves} moves: the process ended there", script.returncode == 137, script.returncode)
         absent = sorted(set(snapshot(stock)) - set(snapshot(game)))
         check(f"stopped after {moves} moves: that many game files are absent", len(absent) == moves, absent)
+        if moves == 3:
+            check("stopped after 3 moves: a file the catalogue spells in another case is among them",
+                  any(path.lower() == "models/fordtrun.4ds" for path in absent), absent)
         restored_whole(f"stopped after {moves} moves", game)
         rc, _, out, err = obrinex("install", pkg, "--game", game, "--car", str(rows[0]))
         check(f"stopped after {moves} moves: an installation afterwards is done", rc == 0, out[-300:] + err)
