@@ -92,7 +92,8 @@ TEST(UiTextTest, TextsWithPlacesHaveThemInEveryLanguage) {
         for (const auto& c : cases) {
             const std::string& text = *uiTextByName(uiTextFor(language), c.name);
             for (int place = 1; place <= 9; ++place) {
-                const bool has = text.find("%" + std::to_string(place)) != std::string::npos;
+                const char mark[] = {'%', static_cast<char>('0' + place), '\0'};
+                const bool has = text.find(mark) != std::string::npos;
                 EXPECT_EQ(has, place <= c.places)
                     << c.name << " in " << languageKey(language) << ": %" << place;
             }
