@@ -61,7 +61,7 @@ std::optional<WineValue> valueFromLine(std::string_view valueLine) {
 }
 
 std::string readFixture() {
-    std::ifstream in(fs::path(__FILE__).parent_path() / "../data/wine/system.reg", std::ios::binary);
+    std::ifstream in(fs::path(OBRINEX_TEST_DATA) / "wine/system.reg", std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
