@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -52,9 +53,16 @@ class Utf8Locale {
     locale_t previous_ = nullptr;
 };
 
+// libarchive's reason, as one sentence without its end: some of its messages end with a line
+// break or a full stop, and the program's own text goes on after it.
 std::string errorText(archive* handle, const char* otherwise) {
     const char* text = handle != nullptr ? archive_error_string(handle) : nullptr;
-    return textOfHostName(text != nullptr && *text != '\0' ? text : otherwise);
+    std::string reason = text != nullptr ? text : "";
+    while (!reason.empty() && (std::isspace(static_cast<unsigned char>(reason.back())) || reason.back() == '.')) {
+        reason.pop_back();
+    }
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    return textOfHostName(reason.empty() ? otherwise : reason);
 }
 
 EntryKind kindOf(archive_entry* entry) {

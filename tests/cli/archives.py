@@ -505,6 +505,9 @@ with tempfile.TemporaryDirectory() as root:
               rc == 1 and data["done"] is False and any("is damaged" in f["reason"] and broken in f["reason"]
                                                         for f in data["failures"]) and
               without_lock(snapshot(game)) == stock, f"exit {rc}: {data} {err}")
+        reasons = [f["reason"] for f in data["failures"]]
+        check(f"{what}: each reason one sentence, one line, one full stop at its end",
+              all("\n" not in r and r.endswith(".") and not r.endswith("..") for r in reasons), reasons)
         rc, report, err = obrinex("inspect", broken, "--json")
         check(f"{what}: inspect says damaged", rc == 1 and "is damaged" in report["problems"][0], f"{report} {err}")
         rc, data, err = obrinex("install", path, "--game", game, "--car", "5", "--sounds", "--json")
@@ -586,6 +589,31 @@ with tempfile.TemporaryDirectory() as root:
     check("a ZIP whose local header names another file than its directory: damaged, nothing written",
           rc == 1 and "is damaged" in data["failures"][0]["reason"] and without_lock(snapshot(game)) == stock,
           f"exit {rc}: {data} {err}")
+
+    # A deflated entry whose recorded size is not what its data unpacks to (unzip, which checks
+    # only the CRC, passes it): damaged, and the reason that libarchive gives (it ends with a line
+    # break of its own) reads as one sentence on one line.
+    path = os.path.join(root, "checked", "wrong-size.zip")
+    model = os.urandom(1000) + b"a" * 5000
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in small:
+            z.writestr(name, model if name == "models/car.4ds" else data)
+    body = bytearray(open(path, "rb").read())
+    for signature, name_at, size_at, base in ((b"PK\x03\x04", 26, 22, 30), (b"PK\x01\x02", 28, 24, 46)):
+        at = body.find(signature)
+        while at >= 0:
+            length = struct.unpack_from("<H", body, at + name_at)[0]
+            if body[at + base:at + base + length] == b"models/car.4ds":
+                struct.pack_into("<I", body, at + size_at, len(model) + 7)
+            at = body.find(signature, at + 4)
+    write(path, bytes(body))
+    fresh_game(game)
+    stock = snapshot(game)
+    rc, data, err = obrinex("install", path, "--game", game, "--car", "5", "--json")
+    reason = data["failures"][0]["reason"] if data and data["failures"] else ""
+    check("a ZIP whose recorded size differs from its data: damaged, nothing written, its reason one line",
+          tool_says(["unzip", "-tq"], path) and rc == 1 and "is damaged" in reason and "\n" not in reason and
+          reason.endswith(").") and without_lock(snapshot(game)) == stock, f"exit {rc}: {reason!r} {err}")
 
     for folder in (home, tmp, cwd):
         check(f"nothing written into {os.path.basename(folder)}", os.listdir(folder) == [], f"{os.listdir(folder)}")
