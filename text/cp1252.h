@@ -58,4 +58,7 @@ std::string lowerCp1252(std::string_view text);
 int compareNoCase(std::string_view a, std::string_view b);
 bool equalNoCase(std::string_view a, std::string_view b);
 
+// Appends the UTF-8 bytes of the code point `cp`.
+void appendUtf8(std::string& out, char32_t cp);
+
 } // namespace obrinex
