@@ -112,7 +112,7 @@ TEST(RowStanding, LedgerTimesReadBackToTheMomentTheyName) {
 }
 
 TEST(ListViewMarks, MarksFollowTheRowsTheyWereMadeOn) {
-    const ControlSpec spec{"ListView1",
+    const ControlSpec listView{"ListView1",
                            ControlKind::ListView,
                            FormId::Form4,
                            kNoPage,
@@ -127,7 +127,7 @@ TEST(ListViewMarks, MarksFollowTheRowsTheyWereMadeOn) {
                            false,
                            0,
                            StyleReportView | StyleMultiSelect};
-    ListView view(spec);
+    ListView view(listView);
     view.setRows({{"a", {}, 0}, {"b", {}, 0}, {"c", {}, 0}});
     view.setMarked(2, true);
     view.setMarked(0, true);

@@ -4,7 +4,7 @@ says is what the wizard (through the script driver) shows of them: the introduct
 author and converter credits, the colour and car variant lists, the page "Advanced"'s choices, the
 readme in each language, the error boxes of start-up and the page "Fehler".
 
-Usage: tests/cli/inspect.py [PATH-TO-obrinex] [PATH-TO-obrinex-script]
+Usage: tests/cli/package_report.py [PATH-TO-obrinex] [PATH-TO-obrinex-script]
 """
 import json, os, subprocess, sys, tempfile
 
