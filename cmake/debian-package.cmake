@@ -4,6 +4,14 @@
 include(GNUInstallDirs)
 install(TARGETS obrinex-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT obrinex)
 install(FILES ${docs}/obrinex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT obrinex)
+# The translated manual pages, and the compiled catalogues (built into obrinex as well, which reads
+# its own; installed for the tools that read a package's translations).
+foreach(language de cs fr)
+  install(FILES ${docs}/${language}/obrinex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1
+          COMPONENT obrinex)
+  install(FILES ${cli_catalogues}/${language}.mo DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${language}/LC_MESSAGES
+          RENAME obrinex.mo COMPONENT obrinex)
+endforeach()
 install(FILES ${docs}/obrinex DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         COMPONENT obrinex)
 install(FILES ${docs}/_obrinex DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT obrinex)

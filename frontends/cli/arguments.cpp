@@ -10,21 +10,25 @@
 namespace obrinex::cli {
 
 void addJsonFlag(CLI::App& command, bool& json) {
-    command.add_flag("--json", json, "Print one JSON object on standard output and nothing else");
+    command.add_flag("--json", json, tr("Print one JSON object on standard output and nothing else"));
 }
 
 void addWaitOption(CLI::App& command, int& seconds) {
     command
         .add_option("--wait", seconds,
-                    "Wait up to SECONDS for another run that is changing the game folder (default 60; 0 does "
-                    "not wait)")
+                    tr("Wait up to SECONDS for another run that is changing the game folder (default 60; 0 "
+                       "does not wait)"))
         ->type_name("SECONDS")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                return value.starts_with("-") ? tr("{1} is not a number of seconds", {value}) : std::string();
+            },
+            ""));
 }
 
 void addQuietFlag(CLI::App& command, bool& quiet) {
     command.add_flag("--quiet,-q", quiet,
-                     "Leave out the step lines and the progress; print the outcome only");
+                     tr("Leave out the step lines and the progress; print the outcome only"));
 }
 
 void addTraceOption(CLI::App& command, Context& context) {
@@ -34,7 +38,7 @@ void addTraceOption(CLI::App& command, Context& context) {
             "--trace",
             [&context](const std::string& file) {
                 if (!context.host.traceTo(file)) {
-                    throw CLI::ValidationError("--trace", "cannot record a trace into " + file);
+                    throw CLI::ValidationError("--trace", tr("cannot record a trace into {1}", {file}));
                 }
             },
             "Append every change made to the disk to FILE, one JSON object a line (for tests)")
@@ -47,10 +51,19 @@ GameFolderLock lockGameFolder(Context& context, FileSystem& files, const std::st
     LockWaiting waiting;
     waiting.limit = std::chrono::seconds(seconds);
     waiting.started = [&context, seconds](const std::string& holder) {
-        context.err << "obrinex: waiting for " << (holder.empty() ? "another run" : "process " + holder)
-                    << ", which is changing this game folder (up to " << seconds << " seconds)\n";
+        context.err << "obrinex: " << waitingText(holder, seconds) << '\n';
     };
     return GameFolderLock::take(files, game, kind, waiting);
+}
+
+std::string waitingText(const std::string& holder, int seconds) {
+    return holder.empty()
+               ? trn("waiting for another run, which is changing this game folder (up to {1} second)",
+                     "waiting for another run, which is changing this game folder (up to {1} seconds)",
+                     static_cast<unsigned long>(seconds), {std::to_string(seconds)})
+               : trn("waiting for process {2}, which is changing this game folder (up to {1} second)",
+                     "waiting for process {2}, which is changing this game folder (up to {1} seconds)",
+                     static_cast<unsigned long>(seconds), {std::to_string(seconds), holder});
 }
 
 std::optional<std::string> lockProblem(Context& context, const GameFolderLock& lock,
@@ -108,33 +121,34 @@ void addGameOption(CLI::App& command, std::optional<std::string>& game) {
     command
         .add_option_function<std::string>(
             "--game", [&game](const std::string& folder) { game = folder; },
-            "The game folder (default: the one that 'obrinex games' finds)")
+            tr("The game folder (default: the one that 'obrinex games' finds)"))
         ->type_name("DIR");
 }
 
 std::string gameFolderArgument(Context& context, const std::optional<std::string>& option) {
     if (option) {
         if (option->empty()) {
-            throw UsageError{"--game needs a folder"};
+            throw UsageError{tr("--game needs a folder")};
         }
         auto folder = context.host.programFolder(*option);
         if (!folder) {
             throw UsageError{
-                "the game folder " + context.host.shownHostPath(*option) +
-                " cannot be used: its full path cannot be made, or a name in it holds a backslash"};
+                tr("the game folder {1} cannot be used: its full path cannot be made, or a name in "
+                   "it holds a backslash",
+                   {context.host.shownHostPath(*option)})};
         }
         return *folder;
     }
     FinderResult found = context.host.findGames();
     for (const std::string& warning : found.warnings) {
-        context.err << "obrinex: warning: " << warning << '\n';
+        context.err << "obrinex: " << tr("warning: {1}", {warning}) << '\n';
     }
     std::vector<std::string> existing;
     std::string named;
     for (const FoundGame& game : found.games) {
         const std::string shown =
             game.folder ? context.host.shownHostPath(*game.folder) : cp1252ToUtf8(game.record);
-        named += (named.empty() ? "" : ", ") + shown + (game.exists ? "" : " (missing)");
+        named += (named.empty() ? "" : ", ") + shown + (game.exists ? "" : tr(" (missing)"));
         if (game.exists) {
             existing.push_back(*game.folder);
         }
@@ -143,10 +157,11 @@ std::string gameFolderArgument(Context& context, const std::optional<std::string
         return gameFolderArgument(context, existing.front());
     }
     if (found.games.empty()) {
-        throw UsageError{"no game folder found in the registry records; give one with --game DIR"};
+        throw UsageError{tr("no game folder found in the registry records; give one with --game DIR")};
     }
-    throw UsageError{(existing.empty() ? "no existing game folder found (" : "several game folders found (") +
-                     named + "); give one with --game DIR"};
+    throw UsageError{existing.empty()
+                         ? tr("no existing game folder found ({1}); give one with --game DIR", {named})
+                         : tr("several game folders found ({1}); give one with --game DIR", {named})};
 }
 
 } // namespace obrinex::cli

@@ -13,7 +13,9 @@ namespace {
 
 struct CarsOptions {
     std::string language = "deutsch";
+    bool languageGiven = false;
     bool json = false;
+    bool names = false;
 };
 
 Language languageOf(const std::string& key) {
@@ -25,7 +27,25 @@ Language languageOf(const std::string& key) {
     return Language::German;
 }
 
+// The texts of the car rows, one a line (UTF-8, without blanks around them), for the shells'
+// completions: in the player's language unless --lang is given.
+int printNames(Context& context, const CarsOptions& options) {
+    const auto& rows = catalogueRows(options.languageGiven ? languageOf(options.language) : textLanguage());
+    for (int row = 0; row < kCatalogueRowCount; ++row) {
+        if (!isCarRow(row)) {
+            continue;
+        }
+        std::string text = cp1252ToUtf8(rows[static_cast<std::size_t>(row)]);
+        text.erase(text.find_last_not_of(' ') + 1);
+        context.out << text << '\n';
+    }
+    return kDone;
+}
+
 int runCars(Context& context, const CarsOptions& options) {
+    if (options.names) {
+        return printNames(context, options);
+    }
     const auto& rows = catalogueRows(languageOf(options.language));
     Json cars = Json::array();
     std::size_t width = 0;
@@ -73,13 +93,17 @@ int runCars(Context& context, const CarsOptions& options) {
 Command addCarsCommand(CLI::App& app, Context& context) {
     auto options = std::make_shared<CarsOptions>();
     CLI::App* command = app.add_subcommand(
-        "cars", "The catalogue: the 208 rows a car can replace, with the game's file names");
-    command->add_option("--lang", options->language, "The language of the rows (default deutsch)")
-        ->check(CLI::IsMember({"deutsch", "english", "cesky", "francais"}))
-        ->type_name("LANG");
+        "cars", tr("The catalogue: the 208 rows a car can replace, with the game's file names"));
+    command->add_option("--lang", options->language, tr("The language of the rows (default deutsch)"))
+        ->check(catalogueLanguageCheck())
+        ->type_name("LANG")
+        ->each([options](const std::string&) { options->languageGiven = true; });
     addJsonFlag(*command, options->json);
-    command->footer("Example:\n  obrinex cars --lang english     the rows in English; a row's number is what "
-                    "--car takes");
+    command->add_flag("--names", options->names, "The car rows' texts, one a line, for the completions")
+        ->group("");
+    command->footer(
+        tr("Example:\n  obrinex cars --lang english     the rows in English; a row's number or text "
+           "is what --car takes"));
     return {command, [&context, options] { return runCars(context, *options); }};
 }
 

@@ -3,6 +3,7 @@
 // what runs it; commands.cpp lists them.
 #pragma once
 
+#include "frontends/cli/texts.h"
 #include "frontends/common/json_line.h"
 #include "games/game_finder.h"
 #include "ledger/game_folder_lock.h"
@@ -150,6 +151,16 @@ void addTraceOption(CLI::App& command, Context& context);
 GameFolderLock lockGameFolder(Context& context, FileSystem& files, const std::string& game, LockKind kind,
                               int seconds);
 
+// "waiting for process 12, which is changing this game folder (up to 60 seconds)"; another run
+// when `holder` is empty.
+std::string waitingText(const std::string& holder, int seconds);
+
+// CLI11's message for a parse error, in the player's language.
+std::string parseErrorText(const CLI::Error& error);
+// The parser's own words (Usage, Options, ...) and --help in the player's language; for each
+// command once added.
+void translateParser(CLI::App& app);
+
 // Why a lock was not taken (UTF-8), ending with `nothing` for a busy folder; nothing when it
 // was taken.
 std::optional<std::string> lockProblem(Context& context, const GameFolderLock& lock,
@@ -189,6 +200,15 @@ PackageArgument packageArgument(Context& context, const std::string& hostPath,
                                 const std::optional<std::string>& packageFolder, PackageUse use);
 // Adds --package-folder PATH to a command.
 void addPackageFolderOption(CLI::App& command, std::optional<std::string>& packageFolder);
+
+// A car row given to --car: its number, or its catalogue text in any of the four languages.
+// UsageError for a text that names no car row, with the rows whose text holds its words.
+int carRowArgument(const std::string& given);
+std::vector<int> carRowsArgument(const std::vector<std::string>& given);
+// Adds --car ROW (repeatable) to a command.
+CLI::Option* addCarOption(CLI::App& command, std::vector<std::string>& cars, const std::string& help);
+// The check of --lang: one of the catalogue's languages.
+CLI::Validator catalogueLanguageCheck();
 
 // The game folder of a command: `--game DIR` when given, else the one existing folder that
 // the host's registry records name. UsageError when there is none or more than one.

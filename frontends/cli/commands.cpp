@@ -14,13 +14,15 @@ const std::vector<AddCommand>& commandTable() {
 
 std::vector<Command> addProgram(CLI::App& app, Context& context) {
     app.name("obrinex");
-    app.description("Installs car mod packages into the game Zarvo, without a window.");
-    app.set_version_flag("--version", "obrinex " OBRINEX_VERSION);
+    app.description(tr("Installs car mod packages into the game Zarvo, without a window."));
+    app.set_help_flag("-h,--help", tr("Print this help message and exit"));
+    app.set_version_flag("--version", "obrinex " OBRINEX_VERSION,
+                         tr("Display program version information and exit"));
     app.require_subcommand(1, 1);
     // A host path such as /home/me/pkg is an argument, not a Windows-style option; sub-commands
     // take this over from the parser when they are added.
     app.allow_windows_style_options(false);
-    app.footer("Run 'obrinex COMMAND --help' for the options and an example of each command.");
+    app.footer(tr("Run 'obrinex COMMAND --help' for the options and an example of each command."));
 
     std::vector<Command> commands;
     for (AddCommand add : commandTable()) {
@@ -32,6 +34,7 @@ std::vector<Command> addProgram(CLI::App& app, Context& context) {
             addTraceOption(*command.parser, context);
         }
     }
+    translateParser(app);
     return commands;
 }
 

@@ -20,7 +20,7 @@ Json orNull(Context& context, const std::optional<std::string>& hostPath) {
 int runGames(Context& context, const GamesOptions& options) {
     const FinderResult found = context.host.findGames();
     for (const std::string& warning : found.warnings) {
-        context.err << "obrinex: warning: " << warning << '\n';
+        context.err << "obrinex: " << tr("warning: {1}", {warning}) << '\n';
     }
     if (options.json) {
         Json games = Json::array();
@@ -34,17 +34,17 @@ int runGames(Context& context, const GamesOptions& options) {
         return kDone;
     }
     if (found.games.empty()) {
-        context.out << "No game folder found: no registry record of the game.\n";
+        context.out << tr("No game folder found: no registry record of the game.") << '\n';
     }
     for (const FoundGame& game : found.games) {
         const std::string record = cp1252ToUtf8(game.record);
         context.out << (game.folder ? context.host.shownHostPath(*game.folder)
-                                    : record + " (its drive has no folder)")
-                    << (game.exists || !game.folder ? "" : " (missing)") << '\n';
-        context.out << "    record " << record;
-        if (game.prefix) {
-            context.out << " in the prefix " << context.host.shownHostPath(*game.prefix);
-        }
+                                    : tr("{1} (its drive has no folder)", {record}))
+                    << (game.exists || !game.folder ? "" : tr(" (missing)")) << '\n';
+        context.out << "    "
+                    << (game.prefix ? tr("record {1} in the prefix {2}",
+                                         {record, context.host.shownHostPath(*game.prefix)})
+                                    : tr("record {1}", {record}));
         context.out << '\n';
     }
     return kDone;
@@ -54,13 +54,14 @@ int runGames(Context& context, const GamesOptions& options) {
 
 Command addGamesCommand(CLI::App& app, Context& context) {
     auto options = std::make_shared<GamesOptions>();
-    CLI::App* command = app.add_subcommand("games", "The game folders that the game's registry record names");
+    CLI::App* command =
+        app.add_subcommand("games", tr("The game folders that the game's registry record names"));
     addJsonFlag(*command, options->json);
     command->footer(
-        "On Linux every Wine prefix is read: $WINEPREFIX, ~/.wine, the Proton prefixes of every Steam\n"
-        "library, Lutris' ~/Games/*, and the bottles of Bottles (native and Flatpak). A command without\n"
-        "--game uses the one existing folder found here.\n\n"
-        "Example:\n  obrinex games     lists each folder with the record and the prefix it came from");
+        tr("On Linux every Wine prefix is read: $WINEPREFIX, ~/.wine, the Proton prefixes of every Steam\n"
+           "library, Lutris' ~/Games/*, and the bottles of Bottles (native and Flatpak). A command without\n"
+           "--game uses the one existing folder found here.\n\n"
+           "Example:\n  obrinex games     lists each folder with the record and the prefix it came from"));
     return {command, [&context, options] { return runGames(context, *options); }};
 }
 

@@ -30,7 +30,7 @@ struct InstallOptions {
     std::string package;
     std::optional<std::string> packageFolder;
     std::optional<std::string> game;
-    std::vector<int> cars;
+    std::vector<std::string> cars;
     std::string language = "deutsch";
     std::optional<std::string> colour;
     std::optional<std::string> variant;
@@ -99,7 +99,7 @@ InstallationRequest requestFromOptions(FileSystem& files, const InstallOptions& 
     if (options.backupModels) {
         const int row = *rows.begin();
         if (!files.fileExists(game + "models\\" + choices.names.TargetModel1)) {
-            throw UsageError{"the game has no model of row " + std::to_string(row) + " to back up"};
+            throw UsageError{tr("the game has no model of row {1} to back up", {std::to_string(row)})};
         }
         choices.modelBackup = choices.names;
     }
@@ -130,10 +130,21 @@ InstallationRequest requestFromOptions(FileSystem& files, const InstallOptions& 
 // A step's line of the text output: what it does, and for a run what became of it.
 std::string stepText(const PlanStep& step) {
     if (step.action == PlanStep::Action::Folder) {
-        return "folder " + relativeJsonPath(step.to.relative);
+        return tr("folder {1}", {relativeJsonPath(step.to.relative)});
     }
-    return "copy   " + planPathText(step.from) + " -> " + relativeJsonPath(step.to.relative) +
-           (step.replaces ? " (replaces)" : "");
+    return step.replaces
+               ? tr("copy   {1} -> {2} (replaces)",
+                    {planPathText(step.from), relativeJsonPath(step.to.relative)})
+               : tr("copy   {1} -> {2}", {planPathText(step.from), relativeJsonPath(step.to.relative)});
+}
+
+// A log row of the text output after its first word ("would", "recorded"): "row 5: Racer in place
+// of Bolt Ace Coupe (rot)".
+std::string recordText(const RecordedRow& entry) {
+    const std::initializer_list<std::string> values = {std::to_string(entry.row), cp1252ToUtf8(entry.car),
+                                                       cp1252ToUtf8(entry.replaced)};
+    return entry.update ? tr("row {1}: {2} in place of {3} (updated)", values)
+                        : tr("row {1}: {2} in place of {3}", values);
 }
 
 Json logJson(const std::vector<RecordedRow>& rows) {
@@ -148,6 +159,8 @@ Json logJson(const std::vector<RecordedRow>& rows) {
 }
 
 int runInstall(Context& context, const InstallOptions& options) {
+    // A --car that names no row is a usage error before anything is read.
+    const std::vector<int> given = carRowsArgument(options.cars);
     const PackageArgument packageGiven =
         packageArgument(context, options.package, options.packageFolder, PackageUse::Install);
     const std::string& package = packageGiven.folder;
@@ -159,41 +172,42 @@ int runInstall(Context& context, const InstallOptions& options) {
     FileSystem& files = confined;
 
     // The choices are checked before anything runs: a usage error changes nothing.
-    const std::set<int> rows(options.cars.begin(), options.cars.end());
+    const std::set<int> rows(given.begin(), given.end());
     if (rows.empty()) {
-        throw UsageError{"give the row to replace with --car ROW ('obrinex cars' lists them)"};
+        throw UsageError{tr("give the row to replace with --car ROW ('obrinex cars' lists them)")};
     }
     if (rows.size() == 1 && !isCarRow(*rows.begin())) {
-        throw UsageError{"row " + std::to_string(*rows.begin()) + " is a header or blank row, not a car"};
+        throw UsageError{tr("row {1} is a header or blank row, not a car", {std::to_string(*rows.begin())})};
     }
     if (std::none_of(rows.begin(), rows.end(), isCarRow)) {
-        throw UsageError{"rows " + std::to_string(*rows.begin()) +
-                         " ... are header or blank rows; at least one car is needed"};
+        throw UsageError{tr("rows {1} ... are header or blank rows; at least one car is needed",
+                            {std::to_string(*rows.begin())})};
     }
     // The options are the player's UTF-8; the package's names are the program's texts.
     std::optional<std::string> colour, variant;
     if (options.colour && !(colour = listedName(report.colours, textOfHostName(*options.colour)))) {
-        throw UsageError{"the package has no colour " + *options.colour + " in its color folder"};
+        throw UsageError{tr("the package has no colour {1} in its color folder", {*options.colour})};
     }
     if (options.variant && !(variant = listedName(report.variants, textOfHostName(*options.variant)))) {
-        throw UsageError{"the package has no car variant " + *options.variant + " in its cars folder"};
+        throw UsageError{tr("the package has no car variant {1} in its cars folder", {*options.variant})};
     }
     if (options.sounds && report.sounds.empty()) {
-        throw UsageError{"the package has no sounds to install"};
+        throw UsageError{tr("the package has no sounds to install")};
     }
     if (options.vehicles && !report.vehiclesBin) {
-        throw UsageError{"the package has no vehicle table to install"};
+        throw UsageError{tr("the package has no vehicle table to install")};
     }
     if (options.backupModels && rows.size() != 1) {
-        throw UsageError{"--backup-models goes with one --car only"};
+        throw UsageError{tr("--backup-models goes with one --car only")};
     }
 
     Json failures = Json::array();
     const auto finish = [&](const Json& plan, const Json& log, bool done) {
         for (const auto& failure : failures) {
             const std::string path = failure["path"].get<std::string>();
-            context.err << "obrinex: " << (path.empty() ? "" : "failed: " + path + ": ")
-                        << failure["reason"].get<std::string>() << '\n';
+            const std::string reason = failure["reason"].get<std::string>();
+            context.err << "obrinex: " << (path.empty() ? reason : tr("failed: {1}: {2}", {path, reason}))
+                        << '\n';
         }
         if (options.json) {
             printJson(context.out,
@@ -205,13 +219,14 @@ int runInstall(Context& context, const InstallOptions& options) {
         for (const std::string& problem : report.problems) {
             failures.push_back(Json{{"path", ""}, {"reason", shownText(context, problem)}});
         }
-        failures.push_back(Json{{"path", ""}, {"reason", "the package cannot be installed"}});
+        failures.push_back(Json{{"path", ""}, {"reason", tr("the package cannot be installed")}});
         return finish(Json::array(), Json::array(), false);
     }
     if (!files.directoryExists(game) && !options.createFolder) {
-        failures.push_back(Json{{"path", ""},
-                                {"reason", "the game folder " + shownPath(context, game) +
-                                               " does not exist; --create-folder creates it"}});
+        failures.push_back(
+            Json{{"path", ""},
+                 {"reason", tr("the game folder {1} does not exist; --create-folder creates it",
+                               {shownPath(context, game)})}});
         return finish(Json::array(), Json::array(), false);
     }
     InstallationRequest request =
@@ -230,11 +245,9 @@ int runInstall(Context& context, const InstallOptions& options) {
                 context.out << "would " << stepText(step) << '\n';
             }
             for (const auto& entry : planned) {
-                context.out << "would record row " << entry.row << ": " << cp1252ToUtf8(entry.car)
-                            << " in place of " << cp1252ToUtf8(entry.replaced)
-                            << (entry.update ? " (updated)" : "") << '\n';
+                context.out << "would " << recordText(entry) << '\n';
             }
-            context.out << "Dry run: nothing was written.\n";
+            context.out << tr("Dry run: nothing was written.") << '\n';
         }
         finish(planJson(plan), logJson(planned), false);
         return failures.empty() ? kDone : kProblems;
@@ -243,8 +256,7 @@ int runInstall(Context& context, const InstallOptions& options) {
     request.time = ledgerTime(std::chrono::system_clock::now());
     request.waiting.limit = std::chrono::seconds(options.wait);
     request.waiting.started = [&](const std::string& holder) {
-        context.err << "obrinex: waiting for " << (holder.empty() ? "another run" : "process " + holder)
-                    << ", which is changing this game folder (up to " << options.wait << " seconds)\n";
+        context.err << "obrinex: " << waitingText(holder, options.wait) << '\n';
     };
     Progress progress(context,
                       options.json || options.quiet ? Progress::Shown::Never : Progress::Shown::OnTerminal);
@@ -308,13 +320,12 @@ int runInstall(Context& context, const InstallOptions& options) {
         }
         if (outcome.done()) {
             for (const auto& entry : outcome.recorded) {
-                context.out << "recorded row " << entry.row << ": " << cp1252ToUtf8(entry.car)
-                            << " in place of " << cp1252ToUtf8(entry.replaced)
-                            << (entry.update ? " (updated)" : "") << '\n';
+                context.out << "recorded " << recordText(entry) << '\n';
             }
-            context.out << "Installed " << cp1252ToUtf8(request.log.car) << " over "
-                        << outcome.recorded.size() << (outcome.recorded.size() == 1 ? " car" : " cars")
-                        << ".\n";
+            context.out << trn("Installed {1} over {2} car.", "Installed {1} over {2} cars.",
+                               outcome.recorded.size(),
+                               {cp1252ToUtf8(request.log.car), std::to_string(outcome.recorded.size())})
+                        << '\n';
         } else {
             std::vector<RecordedRow> planned;
             try {
@@ -323,12 +334,15 @@ int runInstall(Context& context, const InstallOptions& options) {
                 // The rows that were not recorded are named by the failure already.
             }
             for (const auto& entry : planned) {
-                context.out << "not recorded: row " << entry.row << ": " << cp1252ToUtf8(entry.car)
-                            << " in place of " << cp1252ToUtf8(entry.replaced) << '\n';
+                context.out << tr("not recorded: row {1}: {2} in place of {3}",
+                                  {std::to_string(entry.row), cp1252ToUtf8(entry.car),
+                                   cp1252ToUtf8(entry.replaced)})
+                            << '\n';
             }
-            context.out << "Not installed: " << failures.size()
-                        << (failures.size() == 1 ? " failure" : " failures")
-                        << "; nothing was recorded in the log.\n";
+            context.out << trn("Not installed: {1} failure; nothing was recorded in the log.",
+                               "Not installed: {1} failures; nothing was recorded in the log.",
+                               failures.size(), {std::to_string(failures.size())})
+                        << '\n';
         }
     }
     return finish(planJson(plan), logJson(outcome.done() ? outcome.recorded : std::vector<RecordedRow>{}),
@@ -340,38 +354,42 @@ int runInstall(Context& context, const InstallOptions& options) {
 Command addInstallCommand(CLI::App& app, Context& context) {
     auto options = std::make_shared<InstallOptions>();
     CLI::App* command = app.add_subcommand(
-        "install", "Installs a package over one car or several, as the wizard's Finish does");
-    command->add_option("PACKAGE", options->package, "The package folder (the one that holds setup.ini)")
+        "install", tr("Installs a package over one car or several, as the wizard's Finish does"));
+    command->add_option("PACKAGE", options->package, tr("The package folder (the one that holds setup.ini)"))
         ->required();
     addPackageFolderOption(*command, options->packageFolder);
     addGameOption(*command, options->game);
-    command
-        ->add_option("--car", options->cars,
-                     "A catalogue row to replace, 0 to 207 ('obrinex cars'); repeat for several")
-        ->check(CLI::Range(0, 207))
+    addCarOption(
+        *command, options->cars,
+        tr("A catalogue row to replace, 0 to 207 or its text in any language ('obrinex cars'); repeat "
+           "for several"))
         ->required();
-    command->add_option("--lang", options->language, "The language of the log's texts (default deutsch)")
-        ->check(CLI::IsMember({"deutsch", "english", "cesky", "francais"}));
+    command->add_option("--lang", options->language, tr("The language of the log's texts (default deutsch)"))
+        ->check(catalogueLanguageCheck());
     command->add_option("--colour", options->colour,
-                        "A colour file of the package's color folder (default Standard)");
-    command->add_option("--variant", options->variant, "A car variant of the package's cars folder");
-    command->add_flag("--sounds", options->sounds, "Install the package's sounds");
-    command->add_flag("--vehicles", options->vehicles, "Install the package's vehicle table");
+                        tr("A colour file of the package's color folder (default Standard)"));
+    command->add_option("--variant", options->variant, tr("A car variant of the package's cars folder"));
+    command->add_flag("--sounds", options->sounds, tr("Install the package's sounds"));
+    command->add_flag("--vehicles", options->vehicles, tr("Install the package's vehicle table"));
     command->add_flag("--backup-models", options->backupModels,
-                      "Back up the game's models first (one --car only)");
-    command->add_flag("--backup-sounds", options->backupSounds, "Back up the game's sounds first");
-    command->add_flag("--backup-vehicles", options->backupVehicles, "Back up the game's vehicle table first");
-    command->add_flag("--create-folder", options->createFolder, "Create the game folder when it is missing");
-    command->add_flag("--dry-run", options->dryRun, "Work the installation out and print it; write nothing");
+                      tr("Back up the game's models first (one --car only)"));
+    command->add_flag("--backup-sounds", options->backupSounds, tr("Back up the game's sounds first"));
+    command->add_flag("--backup-vehicles", options->backupVehicles,
+                      tr("Back up the game's vehicle table first"));
+    command->add_flag("--create-folder", options->createFolder,
+                      tr("Create the game folder when it is missing"));
+    command->add_flag("--dry-run", options->dryRun,
+                      tr("Work the installation out and print it; write nothing"));
     addWaitOption(*command, options->wait);
     addQuietFlag(*command, options->quiet);
     addJsonFlag(*command, options->json);
     command->footer(
-        "Exit status 0 when done (or the dry run was worked out), 1 when a file or the log failed,\n"
-        "2 for a usage error (nothing is written then).\n\n"
-        "Examples:\n"
-        "  obrinex install ~/Downloads/racer --car 5 --dry-run     what would be copied where\n"
-        "  obrinex install ~/Downloads/racer --car 5 --car 6 --sounds\n");
+        tr("Exit status 0 when done (or the dry run was worked out), 1 when a file or the log failed,\n"
+           "2 for a usage error (nothing is written then).\n\n"
+           "Examples:\n"
+           "  obrinex install ~/Downloads/racer --car 5 --dry-run     what would be copied where\n"
+           "  obrinex install ~/Downloads/racer --car 5 --car 6 --sounds\n"
+           "  obrinex install ~/Downloads/racer --car \"Bolt Ace Coupe (rot)\"\n"));
     return {command, [&context, options] { return runInstall(context, *options); },
             [options] { return options->json; },
             [](const std::string& reason) {

@@ -28,33 +28,39 @@ std::string rowsText(const std::vector<int>& rows) {
 // "12 files: 11 intact, 1 changed", the states that occur in a fixed order.
 std::string summaryText(const InstallationStanding& standing) {
     const std::size_t files = standing.files.size();
-    std::string text = std::to_string(files) + (files == 1 ? " file" : " files");
+    std::string text = trn("{1} file", "{1} files", files, {std::to_string(files)});
     if (files == 0) {
         return text;
     }
     if (standing.count(FileState::Intact) == files) {
-        return text + ": all intact";
+        return text + ": " + tr("all intact");
     }
     const struct {
         FileState state;
-        const char* name;
-    } states[] = {{FileState::Intact, "intact"},
-                  {FileState::Changed, "changed by someone else"},
-                  {FileState::Missing, "missing"},
-                  {FileState::Overwritten, "overwritten by a later installation"},
-                  {FileState::Unfinished, "cut off"}};
+        std::string_view name;
+    } states[] = {{FileState::Intact, noop("{1} intact")},
+                  {FileState::Changed, noop("{1} changed by someone else")},
+                  {FileState::Missing, noop("{1} missing")},
+                  {FileState::Overwritten, noop("{1} overwritten by a later installation")},
+                  {FileState::Unfinished, noop("{1} cut off")}};
     std::string parts;
     for (const auto& state : states) {
         if (const std::size_t count = standing.count(state.state); count > 0) {
-            parts += (parts.empty() ? "" : ", ") + std::to_string(count) + " " + state.name;
+            parts += (parts.empty() ? "" : ", ") + tr(state.name, {std::to_string(count)});
         }
     }
     return text + ": " + parts;
 }
 
+// Characters of a UTF-8 text.
+std::size_t lengthOf(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 std::string padded(std::string text, std::size_t width) {
-    text.resize(std::max(width, text.size()), ' ');
-    return text;
+    const std::size_t length = lengthOf(text);
+    return length < width ? text + std::string(width - length, ' ') : text;
 }
 
 Json pathsIn(const InstallationStanding& standing, FileState state) {
@@ -89,34 +95,37 @@ Json standingJson(const InstallationStanding& standing) {
 
 void printText(std::ostream& out, const std::vector<InstallationStanding>& standings) {
     if (standings.empty()) {
-        out << "The ledger holds no installation.\n";
+        out << tr("The ledger holds no installation.") << '\n';
         return;
     }
-    // Columns as wide as their widest entry; a Windows-1252 character is one byte.
+    // Columns as wide as their widest entry, in characters.
     std::size_t idWidth = 0, carWidth = 0, rowsWidth = 0;
     for (const auto& standing : standings) {
         idWidth = std::max(idWidth, std::to_string(standing.installation.id).size());
-        carWidth = std::max(carWidth, standing.installation.car.size());
-        rowsWidth = std::max(rowsWidth, rowsText(standing.rows).size() + 5);
+        carWidth = std::max(carWidth, lengthOf(cp1252ToUtf8(standing.installation.car)));
+        rowsWidth = std::max(rowsWidth, lengthOf(tr("rows {1}", {rowsText(standing.rows)})));
     }
     const std::string indent(idWidth + 2, ' ');
     for (const auto& standing : standings) {
         const LedgerInstallation& installation = standing.installation;
         std::string id = std::to_string(installation.id);
         std::string line =
-            std::string(idWidth - id.size(), ' ') + id + "  " + padded(installation.car, carWidth) + "  " +
-            padded("rows " + rowsText(standing.rows), rowsWidth) + "  " +
-            padded(installation.time.value_or("time not recorded"), 20) + "  " + summaryText(standing);
-        out << cp1252ToUtf8(line) << '\n';
+            std::string(idWidth - id.size(), ' ') + id + "  " +
+            padded(cp1252ToUtf8(installation.car), carWidth) + "  " +
+            padded(tr("rows {1}", {rowsText(standing.rows)}), rowsWidth) + "  " +
+            padded(installation.time ? cp1252ToUtf8(*installation.time) : tr("time not recorded"), 20) +
+            "  " + summaryText(standing);
+        out << line << '\n';
         // The files that need a look are named; those a later installation wrote over are as
         // they should be.
         for (const InstalledFile& file : standing.files) {
-            const char* what = file.state == FileState::Changed      ? "changed: "
-                               : file.state == FileState::Missing    ? "missing: "
-                               : file.state == FileState::Unfinished ? "cut off: "
-                                                                     : nullptr;
-            if (what != nullptr) {
-                out << indent << what << relativeJsonPath(file.path) << '\n';
+            const std::string path = relativeJsonPath(file.path);
+            const std::string what = file.state == FileState::Changed      ? tr("changed: {1}", {path})
+                                     : file.state == FileState::Missing    ? tr("missing: {1}", {path})
+                                     : file.state == FileState::Unfinished ? tr("cut off: {1}", {path})
+                                                                           : std::string();
+            if (!what.empty()) {
+                out << indent << what << '\n';
             }
         }
     }
@@ -127,7 +136,7 @@ int runList(Context& context, const ListOptions& options) {
     FileSystem& files = context.host.files();
     // A folder found without --game exists; a mistyped one would otherwise read as an empty ledger.
     if (options.game && !files.directoryExists(game)) {
-        context.err << "obrinex: warning: there is no folder " << *options.game << '\n';
+        context.err << "obrinex: " << tr("warning: there is no folder {1}", {*options.game}) << '\n';
     }
     const GameFolderLock lock = lockGameFolder(context, files, game, LockKind::Shared, 60);
     LedgerFolder folder(files, game);
@@ -161,11 +170,12 @@ int runList(Context& context, const ListOptions& options) {
 Command addListCommand(CLI::App& app, Context& context) {
     auto options = std::make_shared<ListOptions>();
     CLI::App* command = app.add_subcommand(
-        "list", "The installations the ledger holds, and whether their files are still as they wrote them");
+        "list",
+        tr("The installations the ledger holds, and whether their files are still as they wrote them"));
     addGameOption(*command, options->game);
     addJsonFlag(*command, options->json);
-    command->footer("Exit status 0, 1 when the ledger cannot be read.\n\n"
-                    "Example:\n  obrinex list     one line per installation: car, rows, time, files\n");
+    command->footer(tr("Exit status 0, 1 when the ledger cannot be read.\n\n"
+                       "Example:\n  obrinex list     one line per installation: car, rows, time, files\n"));
     return {command, [&context, options] { return runList(context, *options); }};
 }
 

@@ -19,7 +19,7 @@ int runLog(Context& context, const LogOptions& options) {
     const std::string game = gameFolderArgument(context, options.game);
     // A folder found without --game exists; a mistyped one would otherwise read as an empty log.
     if (options.game && !context.host.files().directoryExists(game)) {
-        context.err << "obrinex: warning: there is no folder " << *options.game << '\n';
+        context.err << "obrinex: " << tr("warning: there is no folder {1}", {*options.game}) << '\n';
     }
     // A run that is writing the log is waited for, so that the rows shown are whole.
     const GameFolderLock lock = lockGameFolder(context, context.host.files(), game, LockKind::Shared, 60);
@@ -67,19 +67,19 @@ int runLog(Context& context, const LogOptions& options) {
         printJson(context.out, Json{{"rows", rows}});
     } else if (failures.empty()) {
         if (log.rows.empty()) {
-            context.out << "The replacement log is empty.\n";
+            context.out << tr("The replacement log is empty.") << '\n';
         }
         for (std::size_t i = 0; i < log.rows.size(); ++i) {
             const CarListRow& row = log.rows[i];
-            std::string line =
-                subItem(row, 1) + "  " + row.caption + "  (in place of " + subItem(row, 0) + ")";
+            std::string line = cp1252ToUtf8(subItem(row, 1)) + "  " + cp1252ToUtf8(row.caption) + "  " +
+                               tr("(in place of {1})", {cp1252ToUtf8(subItem(row, 0))});
             if (maps[i]) {
-                line += "  maps:";
+                line += "  " + tr("maps:");
                 for (const std::string& map : *maps[i]) {
-                    line += " " + map;
+                    line += " " + cp1252ToUtf8(map);
                 }
             }
-            context.out << cp1252ToUtf8(line) << '\n';
+            context.out << line << '\n';
         }
     }
     return failures.empty() ? kDone : kProblems;
@@ -90,11 +90,11 @@ int runLog(Context& context, const LogOptions& options) {
 Command addLogCommand(CLI::App& app, Context& context) {
     auto options = std::make_shared<LogOptions>();
     CLI::App* command =
-        app.add_subcommand("log", "The replacement log of a game folder: which car replaced which");
+        app.add_subcommand("log", tr("The replacement log of a game folder: which car replaced which"));
     addGameOption(*command, options->game);
     addJsonFlag(*command, options->json);
     command->footer(
-        "Example:\n  obrinex log --game ~/.wine/drive_c/Games/Zarvo     one line per replaced car");
+        tr("Example:\n  obrinex log --game ~/.wine/drive_c/Games/Zarvo     one line per replaced car"));
     return {command, [&context, options] { return runLog(context, *options); }};
 }
 

@@ -5,22 +5,10 @@
 #include <algorithm>
 #include <iostream>
 
-namespace {
-
-// CLI11's messages, on one line.
-std::string oneLine(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    return text;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     using namespace obrinex::cli;
     prepareConsole();
+    setTextLanguage(hostLanguage());
     auto host = makeHost();
     Context context{*host, std::cout, std::cerr, std::nullopt};
 
@@ -29,15 +17,16 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> arguments = commandLineArguments(argc, argv);
     if (arguments.empty()) {
-        std::cerr << "obrinex: a command is needed (obrinex --help lists the commands)\n";
+        std::cerr << "obrinex: " << tr("a command is needed (obrinex --help lists the commands)") << '\n';
         return kUsage;
     }
     // CLI11 would take an unknown command for a stray argument and ask for a command instead.
     if (!arguments.front().starts_with("-") &&
         app.get_subcommands([&](CLI::App* command) { return command->get_name() == arguments.front(); })
             .empty()) {
-        std::cerr << "obrinex: unknown command " << arguments.front()
-                  << " (obrinex --help lists the commands)\n";
+        std::cerr << "obrinex: "
+                  << tr("unknown command {1} (obrinex --help lists the commands)", {arguments.front()})
+                  << '\n';
         return kUsage;
     }
     std::reverse(arguments.begin(), arguments.end());
@@ -47,7 +36,8 @@ int main(int argc, char** argv) {
         // --help and --version.
         return app.exit(success, std::cout, std::cerr);
     } catch (const CLI::ParseError& error) {
-        std::cerr << "obrinex: " << oneLine(error.what()) << " (obrinex --help lists the commands)\n";
+        std::cerr << "obrinex: " << tr("{1} (obrinex --help lists the commands)", {parseErrorText(error)})
+                  << '\n';
         return kUsage;
     }
 
@@ -71,7 +61,7 @@ int main(int argc, char** argv) {
             for (const std::string& problem : refused.problems) {
                 std::cerr << "obrinex: " << problem << '\n';
             }
-            std::cerr << "obrinex: the package cannot be installed\n";
+            std::cerr << "obrinex: " << tr("the package cannot be installed") << '\n';
             return kProblems;
         }
     }

@@ -21,7 +21,7 @@ std::string listed(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         out += (out.empty() ? "" : ", ") + name;
     }
-    return out.empty() ? "none" : out;
+    return out.empty() ? tr("none") : out;
 }
 
 void printText(Context& context, const PackageReport& report) {
@@ -30,30 +30,42 @@ void printText(Context& context, const PackageReport& report) {
     for (Language language : report.readme) {
         readme.emplace_back(languageKey(language));
     }
-    std::string credit = report.car + ", by " + report.author + " <" + report.email + ">";
+    // The package's own names are Windows-1252; the lines are UTF-8.
+    const auto utf8 = [](const std::vector<std::string>& names) {
+        std::vector<std::string> converted;
+        for (const std::string& name : names) {
+            converted.push_back(cp1252ToUtf8(name));
+        }
+        return converted;
+    };
+    std::string credit = tr("{1}, by {2} <{3}>", {cp1252ToUtf8(report.car), cp1252ToUtf8(report.author),
+                                                  cp1252ToUtf8(report.email)});
     if (!report.converter.empty()) {
-        credit += ", converted by " + report.converter + " <" + report.converterEmail + ">";
+        credit += tr(", converted by {1} <{2}>",
+                     {cp1252ToUtf8(report.converter), cp1252ToUtf8(report.converterEmail)});
     }
-    const std::pair<const char*, std::string> lines[] = {
-        {"Car", credit},
-        {"Model", report.model + (report.extraModel.empty() ? "" : ", further model " + report.extraModel)},
-        {"Maps", listed(report.maps)},
-        {"Colours", listed(report.colours)},
-        {"Variants", listed(report.variants)},
-        {"Sounds", listed(report.sounds)},
-        {"Vehicle table", report.vehiclesBin ? "yes" : "no"},
-        {"Readme", listed(readme)},
+    const std::pair<std::string, std::string> lines[] = {
+        {tr("Car"), credit},
+        {tr("Model"),
+         cp1252ToUtf8(report.model) +
+             (report.extraModel.empty() ? "" : tr(", further model {1}", {cp1252ToUtf8(report.extraModel)}))},
+        {tr("Maps"), listed(utf8(report.maps))},
+        {tr("Colours"), listed(utf8(report.colours))},
+        {tr("Variants"), listed(utf8(report.variants))},
+        {tr("Sounds"), listed(utf8(report.sounds))},
+        {tr("Vehicle table"), report.vehiclesBin ? tr("yes") : tr("no")},
+        {tr("Readme"), listed(readme)},
     };
     if (!report.car.empty() || !report.model.empty()) {
         for (const auto& [label, value] : lines) {
-            out << label << ": " << cp1252ToUtf8(value) << '\n';
+            out << label << ": " << value << '\n';
         }
     }
     if (report.installable()) {
-        out << "The package can be installed.\n";
+        out << tr("The package can be installed.") << '\n';
         return;
     }
-    out << "The package cannot be installed:\n";
+    out << tr("The package cannot be installed:") << '\n';
     for (const std::string& problem : report.problems) {
         out << "  " << shownText(context, problem) << '\n';
     }
@@ -64,7 +76,7 @@ int runInspect(Context& context, const InspectOptions& options) {
         packageArgument(context, options.package, options.packageFolder, PackageUse::Inspect).report;
     const auto& archive = context.archive;
     for (const std::string& warning : report.warnings) {
-        context.err << "obrinex: warning: " << shownText(context, warning) << '\n';
+        context.err << "obrinex: " << tr("warning: {1}", {shownText(context, warning)}) << '\n';
     }
     if (options.json) {
         Json readme = Json::array();
@@ -92,10 +104,10 @@ int runInspect(Context& context, const InspectOptions& options) {
                        {"packageFolder", archive && archive->folder ? Json(*archive->folder) : Json()}});
     } else {
         if (archive) {
-            context.out << "Archive: " << archive->kind.value_or("unreadable");
+            context.out << tr("Archive: {1}", {archive->kind.value_or(tr("unreadable"))});
             if (archive->folder) {
-                context.out << ", package folder "
-                            << (archive->folder->empty() ? "at its root" : *archive->folder);
+                context.out << (archive->folder->empty() ? tr(", package folder at its root")
+                                                         : tr(", package folder {1}", {*archive->folder}));
             }
             context.out << '\n';
         }
@@ -110,19 +122,19 @@ Command addInspectCommand(CLI::App& app, Context& context) {
     auto options = std::make_shared<InspectOptions>();
     CLI::App* command = app.add_subcommand(
         "inspect",
-        "Reads a package folder as the wizard's start-up does and says whether it can be installed");
+        tr("Reads a package folder as the wizard's start-up does and says whether it can be installed"));
     command
         ->add_option("PACKAGE", options->package,
-                     "The package folder (the one that holds setup.ini), or an archive file of it "
-                     "(ZIP, 7z, RAR, tar)")
+                     tr("The package folder (the one that holds setup.ini), or an archive file of it "
+                        "(ZIP, 7z, RAR, tar)"))
         ->required()
         ->type_name("PACKAGE");
     addPackageFolderOption(*command, options->packageFolder);
     addJsonFlag(*command, options->json);
     command->footer(
-        "Exit status 0 when the package can be installed, 1 when not (the problems are listed).\n\n"
-        "Example:\n  obrinex inspect ~/Downloads/racer.zip   the car, its files, and whether it installs\n"
-        "                                         (the same for the package's folder)");
+        tr("Exit status 0 when the package can be installed, 1 when not (the problems are listed).\n\n"
+           "Example:\n  obrinex inspect ~/Downloads/racer.zip   the car, its files, and whether it installs\n"
+           "                                         (the same for the package's folder)"));
     return {command, [&context, options] { return runInspect(context, *options); }};
 }
 

@@ -22,7 +22,20 @@ PackageArgument readPackageArgument(Context& context, std::string folder) {
         package.archiveProblems = archive->problems;
         return package;
     }
-    report = readPackage(context.host.files(), package.folder);
+    FileSystem& files = context.host.files();
+    if (!archive && !files.directoryExists(package.folder) &&
+        !files.fileExists(package.folder.substr(0, package.folder.size() - 1))) {
+        // Nothing at that path: said so, rather than that the folder holds no setup.ini. The
+        // problems are the program's texts, with the path quoted as they quote paths.
+        std::string problem = textOfHostName(tr("The package {1} does not exist."));
+        const std::string named = "\"" + package.folder.substr(0, package.folder.size() - 1) + "\"";
+        if (const auto place = problem.find("{1}"); place != std::string::npos) {
+            problem.replace(place, 3, named);
+        }
+        report.problems = {problem};
+        return package;
+    }
+    report = readPackage(files, package.folder);
     if (!archive) {
         return package;
     }
@@ -63,13 +76,15 @@ PackageArgument packageArgument(Context& context, const std::string& hostPath,
                                 const std::optional<std::string>& packageFolder, PackageUse use) {
     auto folder = context.host.programFolder(hostPath);
     if (!folder) {
-        throw UsageError{"the package folder " + context.host.shownHostPath(hostPath) +
-                         " cannot be used: its full path cannot be made, or a name in it holds a backslash"};
+        throw UsageError{
+            tr("the package folder {1} cannot be used: its full path cannot be made, or a name in it "
+               "holds a backslash",
+               {context.host.shownHostPath(hostPath)})};
     }
     context.archive = context.host.openArchive(hostPath, packageFolder, use == PackageUse::Install);
     if (!context.archive && packageFolder) {
-        throw UsageError{"--package-folder chooses a folder inside an archive, and " +
-                         context.host.shownHostPath(hostPath) + " is no archive file"};
+        throw UsageError{tr("--package-folder chooses a folder inside an archive, and {1} is no archive file",
+                            {context.host.shownHostPath(hostPath)})};
     }
     PackageArgument package = readPackageArgument(context, *folder);
     if (use == PackageUse::Install && !package.archiveProblems.empty()) {
@@ -90,7 +105,7 @@ void addPackageFolderOption(CLI::App& command, std::optional<std::string>& packa
     command
         .add_option_function<std::string>(
             "--package-folder", [&packageFolder](const std::string& path) { packageFolder = path; },
-            "The package's folder inside an archive that holds several (the one with its setup.ini)")
+            tr("The package's folder inside an archive that holds several (the one with its setup.ini)"))
         ->type_name("PATH");
 }
 

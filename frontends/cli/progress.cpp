@@ -20,9 +20,9 @@ std::string megabytes(std::uint64_t bytes) {
 } // namespace
 
 std::string progressLine(const RunProgress& progress, const std::string& current, std::size_t width) {
-    std::string line = std::to_string(progress.filesDone) + "/" + std::to_string(progress.files) +
-                       " files, " + megabytes(progress.bytesDone) + " of " + megabytes(progress.bytes) +
-                       " MB";
+    std::string line = tr("{1}/{2} files, {3} of {4} MB",
+                          {std::to_string(progress.filesDone), std::to_string(progress.files),
+                           megabytes(progress.bytesDone), megabytes(progress.bytes)});
     if (!current.empty() && line.size() + 3 < width) {
         // The end of a long name says most: the file, then its folder.
         std::string name = current;

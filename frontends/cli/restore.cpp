@@ -16,7 +16,7 @@ namespace {
 
 struct RestoreOptions {
     std::optional<std::string> game;
-    std::vector<int> cars;
+    std::vector<std::string> cars;
     bool all = false;
     bool force = false;
     bool dryRun = false;
@@ -30,19 +30,19 @@ CurrentContent contentsOf(FileSystem& files, const std::string& game) {
 }
 
 int restoreRows(Context& context, const RestoreOptions& options) {
+    const std::vector<int> rows = carRowsArgument(options.cars);
     const std::string game = gameFolderArgument(context, options.game);
     FileSystem& files = context.host.files();
 
     RestoreRequest request;
     request.gameDir = game;
-    request.rows = std::set<int>(options.cars.begin(), options.cars.end());
+    request.rows = std::set<int>(rows.begin(), rows.end());
     request.all = options.all;
     request.force = options.force;
     request.dryRun = options.dryRun;
     request.waiting.limit = std::chrono::seconds(options.wait);
     request.waiting.started = [&](const std::string& holder) {
-        context.err << "obrinex: waiting for " << (holder.empty() ? "another run" : "process " + holder)
-                    << ", which is changing this game folder (up to " << options.wait << " seconds)\n";
+        context.err << "obrinex: " << waitingText(holder, options.wait) << '\n';
     };
     Progress progress(context, options.json || options.quiet || options.dryRun ? Progress::Shown::Never
                                                                                : Progress::Shown::OnTerminal);
@@ -52,7 +52,8 @@ int restoreRows(Context& context, const RestoreOptions& options) {
 
     using Status = RestoreOutcome::Status;
     if (outcome.status == Status::NotHeld) {
-        throw UsageError{"the ledger holds nothing for row " + std::to_string(outcome.notHeld.front())};
+        throw UsageError{
+            tr("the ledger holds nothing for row {1}", {std::to_string(outcome.notHeld.front())})};
     }
     Json failures = Json::array();
     // Stopped before the ledger was read: the lock not taken, the ledger unreadable.
@@ -102,9 +103,9 @@ int restoreRows(Context& context, const RestoreOptions& options) {
     } else {
         if (!options.quiet) {
             for (const RestoreStep& step : outcome.plan) {
-                const std::string what =
-                    std::string(step.action == RestoreStep::Action::Remove ? "remove  " : "restore ") +
-                    relativeJsonPath(step.path);
+                const std::string what = step.action == RestoreStep::Action::Remove
+                                             ? tr("remove  {1}", {relativeJsonPath(step.path)})
+                                             : tr("restore {1}", {relativeJsonPath(step.path)});
                 auto failed = failedFiles.find(step.path);
                 if (options.dryRun) {
                     context.out << "would " << what << '\n';
@@ -116,28 +117,35 @@ int restoreRows(Context& context, const RestoreOptions& options) {
             }
         }
         for (int row : outcome.logRows) {
-            context.out << (options.dryRun ? "would take row " : "took row ") << row << " out of the log\n";
+            context.out << (options.dryRun ? tr("would take row {1} out of the log", {std::to_string(row)})
+                                           : tr("took row {1} out of the log", {std::to_string(row)}))
+                        << '\n';
         }
         if (outcome.rows.empty()) {
-            context.out << "The ledger holds no installation.\n";
+            context.out << tr("The ledger holds no installation.") << '\n';
         } else if (options.dryRun) {
-            context.out << "Dry run: nothing was written.\n";
+            context.out << tr("Dry run: nothing was written.") << '\n';
         } else if (done && outcome.refused.empty()) {
-            context.out << "Restored " << outcome.rows.size() << (outcome.rows.size() == 1 ? " row" : " rows")
-                        << ".\n";
+            context.out << trn("Restored {1} row.", "Restored {1} rows.", outcome.rows.size(),
+                               {std::to_string(outcome.rows.size())})
+                        << '\n';
         } else {
-            context.out << "Not restored whole: " << failures.size() << " failed, " << outcome.refused.size()
-                        << " left alone.\n";
+            context.out << tr("Not restored whole: {1} failed, {2} left alone.",
+                              {std::to_string(failures.size()), std::to_string(outcome.refused.size())})
+                        << '\n';
         }
     }
     for (const RestoreRefusal& refusal : outcome.refused) {
-        context.err << "obrinex: left alone: " << relativeJsonPath(refusal.path) << " (" << refusal.reason
-                    << "; --force puts it back all the same)\n";
+        context.err << "obrinex: "
+                    << tr("left alone: {1} ({2}; --force puts it back all the same)",
+                          {relativeJsonPath(refusal.path), refusal.reason})
+                    << '\n';
     }
     for (const auto& failure : failures) {
         const std::string path = failure["path"].get<std::string>();
-        context.err << "obrinex: " << (path.empty() ? "" : "failed: " + path + ": ")
-                    << failure["reason"].get<std::string>() << '\n';
+        const std::string reason = failure["reason"].get<std::string>();
+        context.err << "obrinex: " << (path.empty() ? reason : tr("failed: {1}: {2}", {path, reason}))
+                    << '\n';
     }
     return outcome.refused.empty() && failures.empty() ? kDone : kProblems;
 }
@@ -181,13 +189,13 @@ int runVerify(Context& context, const VerifyOptions& options) {
         printJson(context.out, Json{{"changed", changed}, {"missing", missing}});
     } else {
         for (const std::string& path : result.changed) {
-            context.out << "changed " << relativeJsonPath(path) << '\n';
+            context.out << tr("changed {1}", {relativeJsonPath(path)}) << '\n';
         }
         for (const std::string& path : result.missing) {
-            context.out << "missing " << relativeJsonPath(path) << '\n';
+            context.out << tr("missing {1}", {relativeJsonPath(path)}) << '\n';
         }
         if (result.changed.empty() && result.missing.empty()) {
-            context.out << "Every file is as Obrinex last wrote it.\n";
+            context.out << tr("Every file is as Obrinex last wrote it.") << '\n';
         }
     }
     return result.changed.empty() && result.missing.empty() ? kDone : kProblems;
@@ -199,29 +207,28 @@ Command addRestoreCommand(CLI::App& app, Context& context) {
     auto options = std::make_shared<RestoreOptions>();
     CLI::App* command = app.add_subcommand(
         "restore",
-        "Puts car rows back as the game had them before Obrinex installed over them, in any order");
+        tr("Puts car rows back as the game had them before Obrinex installed over them, in any order"));
     addGameOption(*command, options->game);
-    auto* cars =
-        command->add_option("--car", options->cars, "A catalogue row to put back; repeat for several")
-            ->check(CLI::Range(0, 207));
-    auto* all = command->add_flag("--all", options->all, "Put back every row the ledger holds");
+    auto* cars = addCarOption(*command, options->cars,
+                              tr("A catalogue row to put back, by its number or text; repeat for several"));
+    auto* all = command->add_flag("--all", options->all, tr("Put back every row the ledger holds"));
     cars->excludes(all);
     command->add_flag("--force", options->force,
-                      "Put back files that were changed since Obrinex wrote them, too");
-    command->add_flag("--dry-run", options->dryRun, "Work the restore out and print it; write nothing");
+                      tr("Put back files that were changed since Obrinex wrote them, too"));
+    command->add_flag("--dry-run", options->dryRun, tr("Work the restore out and print it; write nothing"));
     addWaitOption(*command, options->wait);
     addQuietFlag(*command, options->quiet);
     addJsonFlag(*command, options->json);
     command->footer(
-        "Exit status 0 when done, 1 when a file was left alone or failed, 2 for a row the ledger\n"
-        "holds nothing for.\n\n"
-        "Examples:\n"
-        "  obrinex restore --car 5 --dry-run     what putting row 5 back would change\n"
-        "  obrinex restore --all                 the game's files as it shipped them\n");
+        tr("Exit status 0 when done, 1 when a file was left alone or failed, 2 for a row the ledger\n"
+           "holds nothing for.\n\n"
+           "Examples:\n"
+           "  obrinex restore --car 5 --dry-run     what putting row 5 back would change\n"
+           "  obrinex restore --all                 the game's files as it shipped them\n"));
     return {command,
             [&context, options, cars, all] {
                 if (cars->count() == 0 && all->count() == 0) {
-                    throw UsageError{"give the rows to put back with --car ROW, or --all"};
+                    throw UsageError{tr("give the rows to put back with --car ROW, or --all")};
                 }
                 return restoreRows(context, *options);
             },
@@ -238,11 +245,11 @@ Command addRestoreCommand(CLI::App& app, Context& context) {
 Command addVerifyCommand(CLI::App& app, Context& context) {
     auto options = std::make_shared<VerifyOptions>();
     CLI::App* command =
-        app.add_subcommand("verify", "Compares the game folder with the ledger of its installations");
+        app.add_subcommand("verify", tr("Compares the game folder with the ledger of its installations"));
     addGameOption(*command, options->game);
     addJsonFlag(*command, options->json);
-    command->footer("Exit status 0 when every file is as Obrinex last wrote it, 1 otherwise.\n\n"
-                    "Example:\n  obrinex verify --json     the files changed or removed since\n");
+    command->footer(tr("Exit status 0 when every file is as Obrinex last wrote it, 1 otherwise.\n\n"
+                       "Example:\n  obrinex verify --json     the files changed or removed since\n"));
     return {command, [&context, options] { return runVerify(context, *options); }};
 }
 

@@ -56,10 +56,12 @@ with tempfile.TemporaryDirectory() as root:
               f"exit {rc}, stdout {out[:60]!r}, stderr {err!r}")
 
     # A folder named in letters that Windows-1252 lacks is a folder like any other: one that is
-    # missing holds no setup.ini.
-    rc, out, err = run(["inspect", os.path.join(root, "\u043f\u0430\u043a\u0435\u0442")], home, cwd)
-    check("a missing folder named in Cyrillic holds no setup.ini",
-          rc == 1 and "The package folder holds no setup.ini." in out and err == "", f"exit {rc}: {out!r} {err!r}")
+    # missing is named, as the host spells it, as not existing.
+    cyrillic = os.path.join(root, "\u043f\u0430\u043a\u0435\u0442")
+    rc, out, err = run(["inspect", cyrillic], home, cwd)
+    check("a missing folder named in Cyrillic is named as not existing",
+          rc == 1 and f'The package "{cyrillic}" does not exist.' in out and "setup.ini" not in out and err == "",
+          f"exit {rc}: {out!r} {err!r}")
 
     for command in ("cars", "inspect", "games", "log"):
         rc, out, _ = run([command, "--help"], home, cwd)

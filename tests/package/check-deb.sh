@@ -36,6 +36,12 @@ expected_name=obrinex_${version}_$(dpkg --print-architecture).deb
 expected_files="./usr/bin/obrinex
 ./usr/share/bash-completion/completions/obrinex
 ./usr/share/fish/vendor_completions.d/obrinex.fish
+./usr/share/locale/cs/LC_MESSAGES/obrinex.mo
+./usr/share/locale/de/LC_MESSAGES/obrinex.mo
+./usr/share/locale/fr/LC_MESSAGES/obrinex.mo
+./usr/share/man/cs/man1/obrinex.1.gz
+./usr/share/man/de/man1/obrinex.1.gz
+./usr/share/man/fr/man1/obrinex.1.gz
 ./usr/share/man/man1/obrinex.1.gz
 ./usr/share/zsh/vendor-completions/_obrinex"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
@@ -43,6 +49,29 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 $files
 instead of:
 $expected_files"
+
+# The player's language, chosen from the environment whether or not the locale is generated (a
+# fresh Debian 12 has C.UTF-8 only): the German help, and the German manual page where man looks
+# for it under a German locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE'; then
+    echo "check-deb: no German locale generated here, as on a fresh Debian 12"
+fi
+help_de=$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=de_DE.UTF-8 "$obrinex" --help)
+grep -q '^Aufruf: obrinex' <<<"$help_de" && grep -q '^Befehle:' <<<"$help_de" ||
+    fail "LANG=de_DE.UTF-8 obrinex --help is not German: $(head -3 <<<"$help_de")"
+for language in de cs fr; do
+    localized=$(LC_ALL=C.UTF-8 MANWIDTH=100 man --warnings=w -L "$language" -M "$work/root/usr/share/man" obrinex 2>"$work/man-warnings" |
+        col -b)
+    [ ! -s "$work/man-warnings" ] || fail "man -L $language warns: $(cat "$work/man-warnings")"
+    case $language in
+    de) section=BESCHREIBUNG ;;
+    cs) section=POPIS ;;
+    fr) section=COMMANDES ;;
+    esac
+    grep -qx "$section" <<<"$localized" || fail "man -L $language obrinex shows no section $section"
+done
+grep -q 'Die Klänge des Pakets installieren' <<<"$(LC_ALL=C.UTF-8 MANWIDTH=300 man -L de -M "$work/root/usr/share/man" obrinex 2>/dev/null)" ||
+    fail "the German manual page lacks the German help of install --sounds"
 
 # Depends is computed by dpkg-shlibdeps from what the binary links: at least the C library.
 depends=$(dpkg-deb -f "$deb" Depends)

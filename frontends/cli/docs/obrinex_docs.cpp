@@ -238,7 +238,7 @@ std::string commandSynopsis(const CommandDoc& command) {
         }
     }
     if (optional) {
-        text += " [" + italic("OPTIONS") + "]";
+        text += " [" + italic(tr("OPTIONS")) + "]";
     }
     return text;
 }
@@ -258,7 +258,7 @@ void manOptions(std::ostream& out, const std::vector<OptionDoc>& options) {
         }
         std::string help = option.help;
         if (!option.choices.empty()) {
-            help += ". " + option.valueName + " is one of: " + join(option.choices, ", ") + ".";
+            help += ". " + tr("{1} is one of: {2}.", {option.valueName, join(option.choices, ", ")});
         }
         out << filled(help) << '\n';
     }
@@ -266,8 +266,8 @@ void manOptions(std::ostream& out, const std::vector<OptionDoc>& options) {
 
 void manPage(std::ostream& out, const std::string& marker, const ProgramDoc& program) {
     if (marker == "SYNOPSIS") {
-        out << bold("obrinex") << " " << italic("COMMAND") << " [" << italic("ARGUMENTS") << "] ["
-            << italic("OPTIONS") << "]\n";
+        out << bold("obrinex") << " " << italic(tr("COMMAND")) << " [" << italic(tr("ARGUMENTS")) << "] ["
+            << italic(tr("OPTIONS")) << "]\n";
         for (const CommandDoc& command : program.commands) {
             out << ".br\n" << commandSynopsis(command) << '\n';
         }
@@ -534,9 +534,21 @@ void fishTables(std::ostream& out, const std::string& marker, const ProgramDoc& 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::cerr << "usage: obrinex-docs man|bash|zsh|fish TEMPLATE OUTPUT DATE\n";
+    if (argc != 5 && argc != 6) {
+        std::cerr << "usage: obrinex-docs man|bash|zsh|fish TEMPLATE OUTPUT DATE [de|cs|fr]\n";
         return 2;
+    }
+    // The language of the texts taken from the parser: English unless named.
+    if (argc == 6) {
+        const std::map<std::string, obrinex::Language> languages = {{"de", obrinex::Language::German},
+                                                                    {"cs", obrinex::Language::Czech},
+                                                                    {"fr", obrinex::Language::French}};
+        const auto language = languages.find(argv[5]);
+        if (language == languages.end()) {
+            std::cerr << "obrinex-docs: no language " << argv[5] << '\n';
+            return 2;
+        }
+        obrinex::cli::setTextLanguage(language->second);
     }
     using Writer = void (*)(std::ostream&, const std::string&, const ProgramDoc&);
     const std::map<std::string, Writer> writers = {

@@ -4,6 +4,7 @@
 #include "archive/archive_files.h"
 #include "archive/archive_reader.h"
 #include "frontends/cli/cli.h"
+#include "frontends/cli/texts.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_host_view.h"
 
@@ -139,7 +140,7 @@ class PosixHost : public Host {
                 }
             }
             if (!found) {
-                throw UsageError{"the archive " + hostPath + " has no folder " + *packageFolder};
+                throw UsageError{tr("the archive {1} has no folder {2}", {hostPath, *packageFolder})};
             }
             chosen = *found;
         } else {
@@ -204,5 +205,9 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 }
 
 void prepareConsole() {}
+
+Language hostLanguage() {
+    return chooseLanguage(environment);
+}
 
 } // namespace obrinex::cli

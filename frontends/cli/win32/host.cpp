@@ -2,6 +2,7 @@
 // command line and console in Unicode.
 #include "base/errors.h"
 #include "frontends/cli/cli.h"
+#include "frontends/cli/texts.h"
 #include "games/game_record.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_registry.h"
@@ -59,8 +60,8 @@ class Win32Host : public Host {
                 result.games.push_back(std::move(game));
             }
         } catch (const AppError& error) {
-            result.warnings.push_back("the game's registry record cannot be used: " +
-                                      cp1252ToUtf8(error.text()));
+            result.warnings.push_back(
+                tr("the game's registry record cannot be used: {1}", {cp1252ToUtf8(error.text())}));
         }
         return result;
     }
@@ -99,8 +100,10 @@ class Win32Host : public Host {
         const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(hostPath).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             // libarchive is not linked into the Windows builds, which stay free of libraries.
-            throw UsageError{hostPath + " is a file: packages in archives need the Linux build of obrinex; "
-                                        "unpack it and give its folder"};
+            throw UsageError{
+                tr("{1} is a file: packages in archives need the Linux build of obrinex; unpack it "
+                   "and give its folder",
+                   {hostPath})};
         }
         return std::nullopt;
     }
@@ -132,6 +135,20 @@ void prepareConsole() {
     static const UINT original = ::GetConsoleOutputCP();
     if (original != 0 && ::SetConsoleOutputCP(CP_UTF8)) {
         std::atexit([] { ::SetConsoleOutputCP(original); });
+    }
+}
+
+Language hostLanguage() {
+    // The user's interface language, as the window's own programs speak it.
+    switch (PRIMARYLANGID(::GetUserDefaultUILanguage())) {
+    case LANG_GERMAN:
+        return Language::German;
+    case LANG_CZECH:
+        return Language::Czech;
+    case LANG_FRENCH:
+        return Language::French;
+    default:
+        return Language::English;
     }
 }
 

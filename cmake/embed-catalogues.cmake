@@ -1,0 +1,18 @@
+# Writes OUTPUT, a C++ source that holds the compiled catalogues de.mo, cs.mo and fr.mo of
+# FOLDER as byte arrays: obrinex reads them itself, whatever locales the machine has.
+set(source "// Written at build time by cmake/embed-catalogues.cmake from frontends/cli/po.\n")
+string(APPEND source "#include \"frontends/cli/texts.h\"\n\nnamespace obrinex::cli {\n\nnamespace {\n\n")
+foreach(language de cs fr)
+  file(READ ${FOLDER}/${language}.mo bytes HEX)
+  string(LENGTH "${bytes}" length)
+  math(EXPR size "${length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${bytes}")
+  string(APPEND source "const char ${language}[${size}] = {${bytes}};\n")
+endforeach()
+string(APPEND source "\n} // namespace\n\nstd::string_view compiledCatalogue(Language language) {\n")
+string(APPEND source "    switch (language) {\n    case Language::German:\n        return {de, sizeof de};\n")
+string(APPEND source "    case Language::Czech:\n        return {cs, sizeof cs};\n")
+string(APPEND source "    case Language::French:\n        return {fr, sizeof fr};\n")
+string(APPEND source "    default:\n        return {};\n    }\n}\n\n} // namespace obrinex::cli\n")
+file(WRITE ${OUTPUT}.new "${source}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUTPUT}.new ${OUTPUT})

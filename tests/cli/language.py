@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""obrinex in the player's language: the language chosen from LANGUAGE, LC_ALL, LC_MESSAGES and
+LANG whether or not that locale is generated; help, failures and dry runs in German, English,
+Czech and French, with the same JSON in every language; --car by a row's text in any language;
+and a package path that does not exist named as such.
+
+Usage: tests/cli/language.py [PATH-TO-obrinex]
+"""
+import json, os, subprocess, sys, tempfile
+
+from common import check, finish, write
+
+cli = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/obrinex")
+
+# LANG, and words each language must show: the parser's own, a message, a dry run's last line.
+LANGUAGES = {
+    "de_DE.UTF-8": {"usage": "Aufruf:", "options": "Optionen:", "option": "Die Klänge des Pakets installieren",
+                    "nocar": "bezeichnet kein Auto des Katalogs", "header": "ist eine Überschrift oder Leerzeile",
+                    "dry": "Probelauf: nichts wurde geschrieben.", "absent": "existiert nicht",
+                    "required": "--car wird gebraucht"},
+    "cs_CZ.UTF-8": {"usage": "Použití:", "options": "Volby:", "option": "Nainstalovat zvuky balíčku",
+                    "nocar": "neoznačuje žádné auto katalogu", "header": "je nadpis nebo prázdný řádek",
+                    "dry": "Zkušební běh: nic nebylo zapsáno.", "absent": "neexistuje",
+                    "required": "--car je povinné"},
+    "fr_FR.UTF-8": {"usage": "Utilisation:", "options": "Options:", "option": "Installer les sons du paquet",
+                    "nocar": "ne désigne aucune voiture du catalogue", "header": "est un titre ou une ligne vide",
+                    "dry": "Essai à blanc : rien n'a été écrit.", "absent": "n'existe pas",
+                    "required": "--car est obligatoire"},
+    "en_US.UTF-8": None, "C": None, "C.UTF-8": None, "xx_YY.UTF-8": None,
+}
+ENGLISH = {"usage": "Usage:", "options": "Options:", "option": "Install the package's sounds",
+           "nocar": "names no car of the catalogue", "header": "is a header or blank row",
+           "dry": "Dry run: nothing was written.", "absent": "does not exist", "required": "--car is required"}
+
+# Row 5 in each catalogue language, spelt as a player might type it.
+ROW5 = ["Bolt Ace Coupe (rot)", "  bolt ace coupe (RED) ", "Bolt Ace Coupe (cervené)", "BOLT ACE COUPE (ROUGE)"]
+
+
+def run(args, lang=None, **variables):
+    env = {k: v for k, v in os.environ.items() if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")}
+    env["HOME"] = home
+    if lang is not None:
+        env["LANG"] = lang
+    env.update(variables)
+    p = subprocess.run([cli, *args], capture_output=True, timeout=120, env=env)
+    return p.returncode, p.stdout.decode("utf-8"), p.stderr.decode("utf-8")
+
+
+def masked(value):
+    """A JSON value with its texts for people (reasons, problems, error) left out: its shape."""
+    if isinstance(value, dict):
+        return {k: ("<text>" if k in ("reason", "error") else
+                    ["<text>"] * len(v) if k in ("problems", "warnings") else masked(v)) for k, v in value.items()}
+    if isinstance(value, list):
+        return [masked(v) for v in value]
+    return value
+
+
+with tempfile.TemporaryDirectory() as root:
+    home = os.path.join(root, "home")
+    os.makedirs(home)
+    pkg, game = os.path.join(root, "pkg"), os.path.join(root, "game")
+    write(os.path.join(pkg, "setup.ini"), b"Racer, Ann, a\r\ncar.4ds\r\n\r\nbody.bmp\r\n")
+    write(os.path.join(pkg, "models", "car.4ds"), b"new model")
+    write(os.path.join(pkg, "maps", "body.bmp"), b"new body")
+    write(os.path.join(game, "models", "fordtco04.4ds"), b"stock model")
+    missing_pkg = os.path.join(root, "no such folder")
+
+    # The premise of every check below: the machine has none of these locales generated, or the
+    # checks would not show that the environment decides. (Skipped where one is generated.)
+    locales = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.lower().split()
+    print("language: locales generated:", " ".join(locales))
+
+    jsons = {}
+    for lang, words in LANGUAGES.items():
+        words = words or ENGLISH
+        rc, out, _ = run(["install", "--help"], lang)
+        check(f"{lang}: install --help in the language",
+              rc == 0 and words["usage"] in out and words["options"] in out and words["option"] in out, out[:300])
+        check(f"{lang}: install --help keeps option names", "--dry-run" in out and "--car" in out, out[:300])
+
+        rc, out, err = run(["install", pkg, "--game", game], lang)
+        check(f"{lang}: the parser's own error in the language",
+              rc == 2 and out == "" and words["required"] in err, f"exit {rc}: {err!r}")
+
+        rc, out, err = run(["install", pkg, "--game", game, "--car", "no such car"], lang)
+        check(f"{lang}: a car text naming no row: status 2, in the language",
+              rc == 2 and out == "" and words["nocar"] in err and len(err.splitlines()) == 1, f"exit {rc}: {err!r}")
+
+        rc, out, err = run(["install", pkg, "--game", game, "--car", "5", "--dry-run"], lang)
+        lines = out.splitlines()
+        check(f"{lang}: a dry run's text in the language, step lines starting with would",
+              rc == 0 and lines and lines[-1] == words["dry"] and all(l.startswith("would ") for l in lines[:-1])
+              and len(lines) > 2, f"exit {rc}: {out!r}")
+
+        for name, args in (("dry run", ["install", pkg, "--game", game, "--car", "5", "--dry-run", "--json"]),
+                           ("usage error", ["install", pkg, "--game", game, "--car", "[--Bolt Ace--]", "--json"]),
+                           ("missing package", ["inspect", missing_pkg, "--json"]),
+                           ("ledger", ["list", "--game", game, "--json"])):
+            rc, out, err = run(args, lang)
+            try:
+                data = json.loads(out)
+            except ValueError:
+                data = None
+            jsons.setdefault(name, {})[lang] = (rc, data)
+
+        for command in ("inspect", "install"):
+            args = [command, missing_pkg] + (["--game", game, "--car", "5"] if command == "install" else [])
+            rc, out, err = run(args, lang)
+            check(f"{lang}: {command} names a package path that does not exist as such",
+                  rc == 1 and words["absent"] in out + err and missing_pkg in out + err
+                  and "setup.ini" not in out + err, f"exit {rc}: {out!r} {err!r}")
+
+    for name, by_lang in jsons.items():
+        shapes = {lang: (rc, masked(data)) for lang, (rc, data) in by_lang.items()}
+        english = shapes["C"]
+        check(f"{name}: one JSON object", english[1] is not None, by_lang["C"])
+        check(f"{name}: the same JSON in every language", all(s == english for s in shapes.values()),
+              {lang: s for lang, s in shapes.items() if s != english})
+    # The premise that the texts for people do follow the language.
+    reasons = {lang: by[1]["failures"][0]["reason"] for lang, by in jsons["usage error"].items() if by[1]}
+    check("usage error: the JSON reason follows the language",
+          reasons.get("de_DE.UTF-8") != reasons.get("C") and LANGUAGES["de_DE.UTF-8"]["header"] in
+          reasons.get("de_DE.UTF-8", ""), reasons)
+    check("dry run: the JSON is byte for byte the same in every language",
+          len({json.dumps(d, sort_keys=True) for _, d in jsons["dry run"].values()}) == 1)
+
+    # The variables' order, end to end.
+    order = [({"LANG": "de_DE.UTF-8", "LANGUAGE": "fr:de"}, "Utilisation:"),
+             ({"LANG": "C", "LANGUAGE": "de"}, "Usage:"),
+             ({"LC_ALL": "C.UTF-8", "LANG": "cs_CZ.UTF-8"}, "Usage:"),
+             ({"LC_ALL": "cs_CZ.UTF-8", "LANG": "de_DE.UTF-8"}, "Použití:"),
+             ({"LC_MESSAGES": "fr_FR.UTF-8", "LANG": "de_DE.UTF-8"}, "Utilisation:"),
+             ({"LANG": "de_DE.UTF-8", "LANGUAGE": "es:it"}, "Usage:")]
+    for variables, usage in order:
+        rc, out, _ = run(["--help"], None, **variables)
+        check(f"{variables}: {usage}", rc == 0 and usage in out, out[:200])
+
+    # --car by its text in each language: the same plan as by its number, in install and restore.
+    rc, out, _ = run(["install", pkg, "--game", game, "--car", "5", "--dry-run", "--json"], "C")
+    by_number = json.loads(out) if rc == 0 else None
+    for given in ROW5:
+        rc, out, err = run(["install", pkg, "--game", game, "--car", given, "--dry-run", "--json"], "C")
+        check(f"install --car {given!r}: row 5", rc == 0 and json.loads(out) == by_number, f"exit {rc}: {err!r}")
+    rc, out, err = run(["install", pkg, "--game", game, "--car", ROW5[2]], "cs_CZ.UTF-8")
+    check("install --car by its Czech text installs row 5",
+          rc == 0 and "recorded řádek 5: Racer místo Bolt Ace Coupe (rot)" in out, f"exit {rc}: {out!r} {err!r}")
+    rc, out, _ = run(["restore", "--game", game, "--car", "5", "--dry-run", "--json"], "C")
+    restore_by_number = json.loads(out) if rc == 0 else None
+    check("restore --car 5 --dry-run plans the restore", restore_by_number and restore_by_number["plan"],
+          restore_by_number)
+    for given in ROW5:
+        rc, out, err = run(["restore", "--game", game, "--car", given, "--dry-run", "--json"], "C")
+        check(f"restore --car {given!r}: row 5", rc == 0 and json.loads(out) == restore_by_number,
+              f"exit {rc}: {err!r}")
+
+    # The refusals: a header, a blank row, no row at all; the words' rows suggested.
+    for lang, words in (("C", ENGLISH), ("de_DE.UTF-8", LANGUAGES["de_DE.UTF-8"])):
+        for command in (["install", pkg], ["restore"]):
+            for given, kind in (("[--Bolt Ace--]", "header"), ("  ", "header"), ("Bolt Coupe", "nocar")):
+                rc, out, err = run(command + ["--game", game, "--car", given], lang)
+                check(f"{lang} {command[0]} --car {given!r}: status 2 saying why",
+                      rc == 2 and out == "" and words[kind] in err, f"exit {rc}: {err!r}")
+    rc, _, err = run(["install", pkg, "--game", game, "--car", "bolt coupe"], "C")
+    check("a text naming no row suggests the rows holding its words",
+          "did you mean" in err and "5 Bolt Ace Coupe (red)" in err, err)
+    rc, _, err = run(["install", pkg, "--game", game, "--car", "bolt coupe"], "fr_FR.UTF-8")
+    check("the suggestions are in the player's language first", "5 Bolt Ace Coupe (rouge)" in err, err)
+
+finish("language")
