@@ -145,7 +145,8 @@ CLI::Validator catalogueLanguageCheck() {
             }
             return tr("{1} is none of deutsch, english, cesky, francais", {value});
         },
-        "");
+        // As CLI11 describes a fixed list: --help shows it, and the completions offer it.
+        "{deutsch,english,cesky,francais}");
 }
 
 } // namespace obrinex::cli

@@ -60,7 +60,7 @@ help_de=$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=de_DE.UTF-8 "$obrinex" -
 grep -q '^Aufruf: obrinex' <<<"$help_de" && grep -q '^Befehle:' <<<"$help_de" ||
     fail "LANG=de_DE.UTF-8 obrinex --help is not German: $(head -3 <<<"$help_de")"
 for language in de cs fr; do
-    localized=$(LC_ALL=C.UTF-8 MANWIDTH=100 man --warnings=w -L "$language" -M "$work/root/usr/share/man" obrinex 2>"$work/man-warnings" |
+    localized=$(LC_ALL=C.UTF-8 MANWIDTH=100 MANPATH="$work/root/usr/share/man" man --warnings=w -L "$language" obrinex 2>"$work/man-warnings" |
         col -b)
     [ ! -s "$work/man-warnings" ] || fail "man -L $language warns: $(cat "$work/man-warnings")"
     case $language in
@@ -70,7 +70,7 @@ for language in de cs fr; do
     esac
     grep -qx "$section" <<<"$localized" || fail "man -L $language obrinex shows no section $section"
 done
-grep -q 'Die Klänge des Pakets installieren' <<<"$(LC_ALL=C.UTF-8 MANWIDTH=300 man -L de -M "$work/root/usr/share/man" obrinex 2>/dev/null)" ||
+grep -q 'Die Klänge des Pakets installieren' <<<"$(LC_ALL=C.UTF-8 MANWIDTH=300 MANPATH="$work/root/usr/share/man" man -L de obrinex 2>/dev/null)" ||
     fail "the German manual page lacks the German help of install --sounds"
 
 # Depends is computed by dpkg-shlibdeps from what the binary links: at least the C library.
@@ -135,6 +135,9 @@ cases=(
     "obrinex install --d|=|--dry-run"
     "obrinex inspect |=|racer${nl}racer.tar.zst${nl}racer.zip"
     "obrinex install racer --game |=|racer"
+    "obrinex install racer --car blackd|=|BlackDragon"
+    "obrinex install racer --car bolt|+|'Bolt Ace Coupe (red)'${nl}'Bolt Ace Forder (darkblue)'"
+    "obrinex restore --car 'bolt|+|'Bolt Ace Coupe (red)'"
 )
 for case in "${cases[@]}"; do
     line=${case%%|*}
@@ -151,6 +154,10 @@ $(head -5 <<<"$want")"
         [ -z "$(comm -13 <(echo "$got") <(echo "$want"))" ] || fail "bash's completion of '$line' lacks $want"
     fi
 done
+# The names in the player's language, whether or not its locale is generated.
+got=$(LANG=fr_FR.UTF-8 bash_candidates "obrinex install racer --car bolt")
+grep -qx "'Bolt Ace Coupe (bleu foncé)'" <<<"$got" ||
+    fail "bash under LANG=fr_FR.UTF-8 does not complete the French names: $(head -3 <<<"$got")"
 
 # fish: the same completions through fish's own completion engine, where fish is installed.
 if command -v fish >/dev/null; then
@@ -163,6 +170,8 @@ if command -v fish >/dev/null; then
         fail "fish does not complete --lang to the languages"
     [ "$(fish_candidates "obrinex install racer --car 5" | head -1)" = "5	$(car_rows deutsch | grep '^5  ' | cut -c4-)" ] ||
         fail "fish does not offer row 5 with its name"
+    LANG=cs_CZ.UTF-8 fish_candidates "obrinex install racer --car Bolt" | cut -f1 | grep -qx 'Bolt Ace Coupe (cervené)' ||
+        fail "fish under LANG=cs_CZ.UTF-8 does not complete the Czech names"
     [ "$(fish_candidates "obrinex inspect " | LC_ALL=C sort)" = "racer.tar.zst${nl}racer.zip${nl}racer/" ] ||
         fail "fish does not offer folders and archives for PACKAGE: $(fish_candidates "obrinex inspect " | tr "\n" " ")"
 fi
