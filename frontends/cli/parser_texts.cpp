@@ -17,7 +17,32 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-void translateOptions(CLI::App& app) {
+// CLI11's help with its columns counted in characters, not bytes: "--car ŘÁDEK ... POVINNÉ"
+// lines up with the options in plain letters.
+class CharacterColumns : public CLI::Formatter {
+  public:
+    std::string make_option(const CLI::Option* option, bool positional) const override {
+        const std::string name = "  " + make_option_name(option, positional) + make_option_opts(option);
+        const std::string description = make_option_desc(option);
+        const std::size_t width = get_column_width();
+        const auto length = static_cast<std::size_t>(std::count_if(
+            name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        std::string line = name;
+        if (!description.empty()) {
+            line += length >= width ? "\n" + std::string(width, ' ') : std::string(width - length, ' ');
+            for (char c : description) {
+                line += c;
+                if (c == '\n') {
+                    line += std::string(width, ' ');
+                }
+            }
+        }
+        return line + "\n";
+    }
+};
+
+void translateOptions(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter) {
+    app.formatter(formatter);
     for (CLI::Option* option : app.get_options([](CLI::Option*) { return true; })) {
         if (option->get_group() == "Options") {
             option->group(tr("Options"));
@@ -27,14 +52,14 @@ void translateOptions(CLI::App& app) {
         if (command->get_group() == "Subcommands") {
             command->group(tr("Subcommands"));
         }
-        translateOptions(*command);
+        translateOptions(*command, formatter);
     }
 }
 
 } // namespace
 
 void translateParser(CLI::App& app) {
-    const auto formatter = app.get_formatter();
+    const auto formatter = std::make_shared<CharacterColumns>();
     formatter->label("Usage", tr("Usage"));
     formatter->label("OPTIONS", tr("OPTIONS"));
     formatter->label("SUBCOMMAND", tr("SUBCOMMAND"));
@@ -45,7 +70,7 @@ void translateParser(CLI::App& app) {
     formatter->label("INT", tr("INT"));
     formatter->label("Needs", tr("Needs"));
     formatter->label("Excludes", tr("Excludes"));
-    translateOptions(app);
+    translateOptions(app, formatter);
 }
 
 std::string parseErrorText(const CLI::Error& error) {
