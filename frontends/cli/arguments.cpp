@@ -79,7 +79,8 @@ std::string shownPath(Context& context, const std::string& programPath) {
     return context.host.shownPath(programPath);
 }
 
-std::string shownText(Context& context, const std::string& text) {
+std::string shownText(Context& context, const std::string& original) {
+    const std::string text = translatedProblem(original);
     // The program quotes the paths it names; a quoted text that starts as a drive path is one.
     std::string shown;
     std::size_t at = 0;

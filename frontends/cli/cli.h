@@ -171,6 +171,9 @@ std::string shownPath(Context& context, const std::string& programPath);
 // A text of the program (Windows-1252) as UTF-8 with every quoted path in it shown as the
 // player knows it.
 std::string shownText(Context& context, const std::string& text);
+// A problem of the package's report or of an archive (Windows-1252) in the player's language;
+// a text it does not know stays as it is.
+std::string translatedProblem(const std::string& text);
 // Texts of the program as a JSON array, each as shownText gives it.
 Json shownTexts(Context& context, const std::vector<std::string>& texts);
 

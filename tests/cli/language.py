@@ -17,20 +17,24 @@ LANGUAGES = {
     "de_DE.UTF-8": {"usage": "Aufruf:", "options": "Optionen:", "option": "Die Klänge des Pakets installieren",
                     "nocar": "bezeichnet kein Auto des Katalogs", "header": "ist eine Überschrift oder Leerzeile",
                     "dry": "Probelauf: nichts wurde geschrieben.", "absent": "existiert nicht",
-                    "required": "--car wird gebraucht"},
+                    "required": "--car wird gebraucht",
+                    "lacks": "Dem Paket fehlt maps\\seat.bmp, genannt in Zeile 4 der setup.ini."},
     "cs_CZ.UTF-8": {"usage": "Použití:", "options": "Volby:", "option": "Nainstalovat zvuky balíčku",
                     "nocar": "neoznačuje žádné auto katalogu", "header": "je nadpis nebo prázdný řádek",
                     "dry": "Zkušební běh: nic nebylo zapsáno.", "absent": "neexistuje",
-                    "required": "--car je povinné"},
+                    "required": "--car je povinné",
+                    "lacks": "Balíčku chybí maps\\seat.bmp, uvedený na řádku 4 souboru setup.ini."},
     "fr_FR.UTF-8": {"usage": "Utilisation:", "options": "Options:", "option": "Installer les sons du paquet",
                     "nocar": "ne désigne aucune voiture du catalogue", "header": "est un titre ou une ligne vide",
                     "dry": "Essai à blanc : rien n'a été écrit.", "absent": "n'existe pas",
-                    "required": "--car est obligatoire"},
+                    "required": "--car est obligatoire",
+                    "lacks": "Il manque au paquet maps\\seat.bmp, nommé à la ligne 4 de setup.ini."},
     "en_US.UTF-8": None, "C": None, "C.UTF-8": None, "xx_YY.UTF-8": None,
 }
 ENGLISH = {"usage": "Usage:", "options": "Options:", "option": "Install the package's sounds",
            "nocar": "names no car of the catalogue", "header": "is a header or blank row",
-           "dry": "Dry run: nothing was written.", "absent": "does not exist", "required": "--car is required"}
+           "dry": "Dry run: nothing was written.", "absent": "does not exist", "required": "--car is required",
+           "lacks": "The package lacks maps\\seat.bmp, named in line 4 of setup.ini."}
 
 # Row 5 in each catalogue language, spelt as a player might type it.
 ROW5 = ["Bolt Ace Coupe (rot)", "  bolt ace coupe (RED) ", "Bolt Ace Coupe (cervené)", "BOLT ACE COUPE (ROUGE)"]
@@ -65,6 +69,9 @@ with tempfile.TemporaryDirectory() as root:
     write(os.path.join(pkg, "maps", "body.bmp"), b"new body")
     write(os.path.join(game, "models", "fordtco04.4ds"), b"stock model")
     missing_pkg = os.path.join(root, "no such folder")
+    lacking = os.path.join(root, "lacking")
+    write(os.path.join(lacking, "setup.ini"), b"Racer, Ann, a\r\ncar.4ds\r\n\r\nseat.bmp\r\n")
+    write(os.path.join(lacking, "models", "car.4ds"), b"new model")
 
     # The premise of every check below: the machine has none of these locales generated, or the
     # checks would not show that the environment decides. (Skipped where one is generated.)
@@ -96,6 +103,7 @@ with tempfile.TemporaryDirectory() as root:
         for name, args in (("dry run", ["install", pkg, "--game", game, "--car", "5", "--dry-run", "--json"]),
                            ("usage error", ["install", pkg, "--game", game, "--car", "[--Bolt Ace--]", "--json"]),
                            ("missing package", ["inspect", missing_pkg, "--json"]),
+                           ("lacking package", ["inspect", lacking, "--json"]),
                            ("ledger", ["list", "--game", game, "--json"])):
             rc, out, err = run(args, lang)
             try:
@@ -104,6 +112,9 @@ with tempfile.TemporaryDirectory() as root:
                 data = None
             jsons.setdefault(name, {})[lang] = (rc, data)
 
+        rc, out, err = run(["inspect", lacking], lang)
+        check(f"{lang}: a problem of the package in the language", rc == 1 and words["lacks"] in out,
+              f"exit {rc}: {out!r}")
         for command in ("inspect", "install"):
             args = [command, missing_pkg] + (["--game", game, "--car", "5"] if command == "install" else [])
             rc, out, err = run(args, lang)
