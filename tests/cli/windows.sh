@@ -72,6 +72,15 @@ elif [[ -f $exe ]] && new_prefix; then
         fail "obrinex.exe inspect" "$out"
     fi
 
+    # The language of the Windows interface (Wine takes it from the locale it is started in),
+    # written so that the accents arrive.
+    out=$(LC_ALL=cs_CZ.UTF-8 run_wine "$exe" install --help 2>>"$log" | tr -d '\r')
+    if grep -q '^Použití: obrinex install \[VOLBY\]' <<<"$out" && grep -q 'Nainstalovat zvuky balíčku' <<<"$out"; then
+        pass "obrinex.exe speaks Czech under a Czech Windows interface"
+    else
+        fail "obrinex.exe install --help under a Czech interface" "${out:0:200}"
+    fi
+
     out=$(run_wine "$exe" cars --json 2>>"$log" | tr -d '\r')
     if [[ $(python3 -c 'import json, sys; print(len(json.loads(sys.stdin.read())["cars"]))' <<<"$out" 2>>"$log") == 208 ]]; then
         pass "obrinex.exe cars --json: the 208 rows"
