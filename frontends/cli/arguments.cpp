@@ -71,7 +71,7 @@ std::optional<std::string> lockProblem(Context& context, const GameFolderLock& l
     if (lock.held()) {
         return std::nullopt;
     }
-    return lock.status() == GameFolderLock::Status::Busy ? lock.busyText(nothing)
+    return lock.status() == GameFolderLock::Status::Busy ? shownText(context, lock.busyText(nothing))
                                                          : shownText(context, lock.error());
 }
 

@@ -37,6 +37,22 @@ std::string translatedProblem(const std::string& text) {
              "The file (\".+\") is no archive that obrinex reads \\(ZIP, 7z, RAR, tar\\), or a damaged one: "
              "(.+)\\."),
          noop("The file {1} is no archive that obrinex reads (ZIP, 7z, RAR, tar), or a damaged one: {2}.")},
+        // The game folder's lock held by another run (ledger/game_folder_lock.cpp), with what the
+        // command did not do.
+        {std::regex("Another installation is running in this game folder \\(process (.+)\\)\\. Nothing was "
+                    "installed"),
+         noop("Another installation is running in this game folder (process {1}). Nothing was installed")},
+        {std::regex("Another installation is running in this game folder\\. Nothing was installed"),
+         noop("Another installation is running in this game folder. Nothing was installed")},
+        {std::regex("Another installation is running in this game folder \\(process (.+)\\)\\. Nothing was "
+                    "restored"),
+         noop("Another installation is running in this game folder (process {1}). Nothing was restored")},
+        {std::regex("Another installation is running in this game folder\\. Nothing was restored"),
+         noop("Another installation is running in this game folder. Nothing was restored")},
+        {std::regex("Another installation is running in this game folder \\(process (.+)\\)"),
+         noop("Another installation is running in this game folder (process {1})")},
+        {std::regex("Another installation is running in this game folder"),
+         noop("Another installation is running in this game folder")},
         {std::regex(
              "The archive holds a setup\\.ini in several folders \\((.+)\\); --package-folder PATH chooses "
              "the package\\."),

@@ -178,4 +178,19 @@ with tempfile.TemporaryDirectory() as root:
     rc, _, err = run(["install", pkg, "--game", game, "--car", "bolt coupe"], "fr_FR.UTF-8")
     check("the suggestions are in the player's language first", "5 Bolt Ace Coupe (rouge)" in err, err)
 
+    # A game folder held by another run: the core's own words in the player's language too.
+    import fcntl
+    lock_dir = os.path.join(game, "carchanger", "obrinex")
+    os.makedirs(lock_dir, exist_ok=True)
+    with open(os.path.join(lock_dir, "lock"), "a+b") as held:
+        fcntl.flock(held, fcntl.LOCK_EX)  # both kinds, so that either way of locking sees it held
+        fcntl.lockf(held, fcntl.LOCK_EX)
+        for args, said in ((["install", pkg, "--game", game, "--car", "6", "--wait", "0"],
+                            "In diesem Spielordner läuft eine andere Installation. Nichts wurde installiert"),
+                           (["restore", "--game", game, "--all", "--wait", "0"],
+                            "In diesem Spielordner läuft eine andere Installation. Nichts wurde wiederhergestellt"),
+                           (["list", "--game", game], "In diesem Spielordner läuft eine andere Installation")):
+            rc, out, err = run(args, "de_DE.UTF-8")
+            check(f"a held game folder, {args[0]}: said in German", rc == 1 and said in err, f"exit {rc}: {err!r}")
+
 finish("language")
