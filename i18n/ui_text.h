@@ -64,7 +64,10 @@ namespace obrinex {
     X(ChangedFilesQuestionText)                                                                              \
     X(PutBackDoneText)                                                                                       \
     X(LeftAloneText)                                                                                         \
-    X(PutBackFailedText)
+    X(PutBackFailedText)                                                                                     \
+    X(SharedFilesQuestionText)                                                                               \
+    X(SharedCarText)                                                                                         \
+    X(MoreFilesText)
 
 // The current language's texts, Windows-1252 bytes. Empty until the first language switch.
 struct UiText {
