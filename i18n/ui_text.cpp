@@ -170,6 +170,10 @@ constexpr std::array kRows = std::to_array<UiTextRow>({
      {"%2 (statt %1):", "%2 (in place of %1):", "%2 (místo %1):", "%2 (à la place de %1) :"}},
     {&UiText::MoreFilesText,
      {"... und %1 weitere", "... and %1 more", "... a dalsích %1", "... et %1 de plus"}},
+    {&UiText::FilesTakenText, {"%1 jetzt von %2", "%1 now %2's", "%1 nyní patrí %2", "%1 désormais à %2"}},
+    {&UiText::CarBackText,
+     {"%1 ist wieder das Originalauto.", "%1 is the stock car again.", "%1 je opet puvodní auto.",
+      "%1 est de nouveau la voiture d'origine."}},
 });
 
 #define OBRINEX_UI_TEXT_POINTER(name) &UiText::name,

@@ -67,7 +67,9 @@ namespace obrinex {
     X(PutBackFailedText)                                                                                     \
     X(SharedFilesQuestionText)                                                                               \
     X(SharedCarText)                                                                                         \
-    X(MoreFilesText)
+    X(MoreFilesText)                                                                                         \
+    X(FilesTakenText)                                                                                        \
+    X(CarBackText)
 
 // The current language's texts, Windows-1252 bytes. Empty until the first language switch.
 struct UiText {

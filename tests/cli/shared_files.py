@@ -118,12 +118,31 @@ with tempfile.TemporaryDirectory() as root:
           data and [e["path"] for e in data["shared"]] == ["maps/roadster_body.bmp"], f"{data}")
     with open(os.path.join(game, "maps", "roadster_body.bmp"), "rb") as f:
         check("the Manta's map is installed", f.read() == b"the Manta's paint", "")
+    # After the fact, list names the car that holds the file now.
+    rc, data, out, _ = obrinex("list", "--game", game, "--json")
+    check("list --json: the overwritten map with the car that holds it and other bytes",
+          rc == 0 and {"path": "maps/roadster_body.bmp", "by": 2, "car": "Manta Special", "sameBytes": False}
+          in data["installations"][0]["overwritten"], f"{data}")
+    rc, _, out, _ = obrinex("list", "--game", game)
+    check("list: the map named with the Manta", "now Manta Special's: maps/roadster_body.bmp\n" in out and
+          "1 overwritten by a later installation" in out.splitlines()[0], out)
 
     # Nothing is shared where the bytes stay the same.
     fresh_game()
     install(roadster, "--car", "5")
     same = package("Manta Same", ["roadster_body.bmp"], body=b"roadster_body.bmp of Bolt Roadster Deluxe")
     check("the same bytes: nothing shared", shared_of(same, "--car", "12") == [], "")
+    rc, _, _, _ = obrinex("install", same, "--game", game, "--car", "12", "--no-shared")
+    check("the same bytes: --no-shared installs", rc == 0, f"exit {rc}")
+    rc, data, out, _ = obrinex("list", "--game", game, "--json")
+    check("list --json: the map written again with the same bytes",
+          rc == 0 and data["installations"][0]["overwritten"] ==
+          [{"path": "maps/roadster_body.bmp", "by": 2, "car": "Manta Same", "sameBytes": True}], f"{data}")
+    rc, _, out, _ = obrinex("list", "--game", game)
+    check("list: the same bytes are not reported as overwritten", out.splitlines()[0].endswith("all intact")
+          and "now " not in out, out)
+    rc, _, out, _ = obrinex("restore", "--game", game, "--car", "12")
+    check("row 12 restored", rc == 0, out)
     # ... where the only row is one the run replaces.
     check("the run's own row: nothing shared", shared_of(manta, "--car", "5") == [], "")
     check("the run's own row among others: nothing shared", shared_of(manta, "--car", "5", "--car", "12") == [], "")

@@ -88,7 +88,8 @@ TEST(UiTextTest, TextsWithPlacesHaveThemInEveryLanguage) {
         int places;
     } cases[] = {{"FilesChangedText", 1},        {"FilesMissingText", 1}, {"ChangedFilesQuestionText", 1},
                  {"PutBackDoneText", 2},         {"LeftAloneText", 1},    {"PutBackFailedText", 1},
-                 {"SharedFilesQuestionText", 1}, {"SharedCarText", 2},    {"MoreFilesText", 1}};
+                 {"SharedFilesQuestionText", 1}, {"SharedCarText", 2},    {"MoreFilesText", 1},
+                 {"FilesTakenText", 2},          {"CarBackText", 1}};
     for (Language language : kLanguages) {
         for (const auto& c : cases) {
             const std::string& text = *uiTextByName(uiTextFor(language), c.name);
