@@ -37,11 +37,9 @@ std::string sharedFileLines(const std::vector<SharedFile>& shared, const UiText&
     std::string lines;
     std::size_t named = 0;
     std::size_t total = 0;
+    // Every car is named; its file lines only while there is room for them.
     for (const auto& [row, files] : byRow) {
         total += files.size();
-        if (named == kNamedSharedFiles) {
-            continue;
-        }
         const std::string stock = row >= 0 && row < static_cast<int>(catalogue.size())
                                       ? catalogue[static_cast<std::size_t>(row)]
                                       : files.front()->replaced;
