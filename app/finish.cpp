@@ -12,6 +12,7 @@
 #include "package/package_report.h"
 
 #include <algorithm>
+#include <map>
 
 namespace obrinex {
 
@@ -20,6 +21,41 @@ namespace {
 // A package path of the state below the package folder.
 std::string belowPackage(const std::string& path, const std::string& packageDir) {
     return path.compare(0, packageDir.size(), packageDir) == 0 ? path.substr(packageDir.size()) : path;
+}
+
+// At most this many files are named in the box, so that it fits on the screen.
+constexpr std::size_t kNamedSharedFiles = 15;
+
+// The lines of the box about files that another car uses: each other car, by its row, as the
+// stock car's text and the car installed there, with its files below it.
+std::string sharedFileLines(const std::vector<SharedFile>& shared, const UiText& texts,
+                            const std::vector<std::string>& catalogue) {
+    std::map<int, std::vector<const SharedFile*>> byRow;
+    for (const SharedFile& file : shared) {
+        byRow[file.row].push_back(&file);
+    }
+    std::string lines;
+    std::size_t named = 0;
+    std::size_t total = 0;
+    // Every car is named; its file lines only while there is room for them.
+    for (const auto& [row, files] : byRow) {
+        total += files.size();
+        const std::string stock = row >= 0 && row < static_cast<int>(catalogue.size())
+                                      ? catalogue[static_cast<std::size_t>(row)]
+                                      : files.front()->replaced;
+        lines += (lines.empty() ? "" : "\r\n") + fillIn(texts.SharedCarText, {stock, files.front()->car});
+        for (const SharedFile* file : files) {
+            if (named == kNamedSharedFiles) {
+                break;
+            }
+            lines += "\r\n    " + file->path;
+            ++named;
+        }
+    }
+    if (total > named) {
+        lines += "\r\n" + fillIn(texts.MoreFilesText, {std::to_string(total - named)});
+    }
+    return lines;
 }
 
 } // namespace
@@ -160,9 +196,20 @@ void MainWindow::runInstallation(GameFolder folder) {
     if (busy != nullptr) {
         request.waiting.whileWaiting = [busy] { busy->waiting(); };
     }
+    // Asked under the lock, before anything is written.
+    request.confirmShared = [this](const std::vector<SharedFile>& shared) {
+        return platform_.boxes.show(BoxKind::Warning, "Warning",
+                                    fillIn(state_.uiText.SharedFilesQuestionText,
+                                           {sharedFileLines(shared, state_.uiText, comboBox1.items())})) ==
+               BoxAnswer::Yes;
+    };
     InstallationOutcome outcome = obrinex::runInstallation(platform_.files, request);
     if (busy != nullptr) {
         busy->done();
+    }
+    // "No" to the files that another car uses: nothing was written, the page stays as it was.
+    if (outcome.status == InstallationOutcome::Status::Declined) {
+        return;
     }
     lastFinishRun_ = FinishRun{outcome.plan, outcome.run};
     // The list shows the log as the run found it on the disk, with the rows it recorded.

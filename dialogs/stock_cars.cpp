@@ -31,12 +31,20 @@ std::string localTimeText(const std::optional<std::string>& time) {
 }
 
 std::string filesText(const RowStanding& standing, const UiText& texts) {
-    if (standing.changed == 0 && standing.missing == 0) {
+    if (standing.changed == 0 && standing.missing == 0 && standing.taken == 0) {
         return texts.FilesIntactText;
     }
     std::string text;
+    if (standing.taken > 0) {
+        std::string cars;
+        for (const LedgerInstallation& installation : standing.takenBy) {
+            cars += (cars.empty() ? "" : ", ") + installation.car;
+        }
+        text = fillIn(texts.FilesTakenText, {std::to_string(standing.taken), cars});
+    }
     if (standing.changed > 0) {
-        text = fillIn(texts.FilesChangedText, {std::to_string(standing.changed)});
+        text +=
+            (text.empty() ? "" : ", ") + fillIn(texts.FilesChangedText, {std::to_string(standing.changed)});
     }
     if (standing.missing > 0) {
         text +=
@@ -73,8 +81,17 @@ std::string fileLines(const std::vector<RestoreRefusal>& files, Reasons reasons)
 }
 
 // What putting back did: the counts, then the files left as they were.
-std::string doneText(const RestoreOutcome& outcome, const UiText& texts) {
-    std::string text =
+std::string doneText(const RestoreOutcome& outcome, const UiText& texts,
+                     const std::vector<std::string>& catalogue) {
+    // The cars that are back: the rows whose log rows went, as the drop-down names them.
+    std::string text;
+    for (int row : outcome.logRows) {
+        const std::string stock = row >= 0 && row < static_cast<int>(catalogue.size())
+                                      ? catalogue[static_cast<std::size_t>(row)]
+                                      : std::to_string(row);
+        text += fillIn(texts.CarBackText, {stock}) + "\r\n";
+    }
+    text +=
         fillIn(texts.PutBackDoneText, {std::to_string(outcome.restored), std::to_string(outcome.removed)});
     if (!outcome.refused.empty()) {
         text += "\r\n" + fillIn(texts.LeftAloneText, {std::to_string(outcome.refused.size())}) + "\r\n" +
@@ -86,7 +103,8 @@ std::string doneText(const RestoreOutcome& outcome, const UiText& texts) {
 // The text of the error box when putting back did not go through: the rows another run put back
 // meanwhile, or what kept the run from starting, or every file that failed with its reason,
 // then what stopped the run, then what was done. "" when it went through.
-std::string failureText(const RestoreOutcome& outcome, const UiText& texts) {
+std::string failureText(const RestoreOutcome& outcome, const UiText& texts,
+                        const std::vector<std::string>& catalogue) {
     using Status = RestoreOutcome::Status;
     if (outcome.status == Status::NotHeld) {
         std::string rows;
@@ -110,7 +128,7 @@ std::string failureText(const RestoreOutcome& outcome, const UiText& texts) {
     if (!outcome.error.empty()) {
         text += sentence(outcome.error) + "\r\n";
     }
-    return text + doneText(outcome, texts);
+    return text + doneText(outcome, texts, catalogue);
 }
 
 } // namespace
@@ -247,10 +265,11 @@ void StockCarsDialog::putBack(Which which) {
 
     // One box says what was done; the handler goes on after an error box of its own, since the
     // list and the main window's log are read again whatever happened.
-    if (const std::string failure = failureText(outcome, texts); !failure.empty()) {
+    const std::vector<std::string>& catalogue = mainWindow_.comboBox1.items();
+    if (const std::string failure = failureText(outcome, texts, catalogue); !failure.empty()) {
         platform.boxes.show(BoxKind::Error, mainWindow_.app_.title(), errorBoxText(failure));
     } else {
-        platform.boxes.show(BoxKind::Ok, mainWindow_.app_.title(), doneText(outcome, texts));
+        platform.boxes.show(BoxKind::Ok, mainWindow_.app_.title(), doneText(outcome, texts, catalogue));
     }
     // A run that kept the folder busy for the whole wait is not waited for twice.
     if (std::string problem = readList(Wait::No); !problem.empty()) {

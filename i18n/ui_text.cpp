@@ -157,6 +157,23 @@ constexpr std::array kRows = std::to_array<UiTextRow>({
       "Laissés tels quels (%1) :"}},
     {&UiText::PutBackFailedText,
      {"Nicht zurückgeholt (%1):", "Not put back (%1):", "Nevráceno (%1):", "Non remis (%1) :"}},
+    {&UiText::SharedFilesQuestionText,
+     {"Diese Dateien gehören auch zu anderen installierten Autos, die damit anders aussehen oder "
+      "klingen würden:\r\n%1\r\nTrotzdem installieren? Bei \"Nein\" wird nichts geschrieben.",
+      "These files also belong to other installed cars, which would then look or sound different:\r\n%1\r\n"
+      "Install all the same? With \"No\" nothing is written.",
+      "Tyto soubory patrí také jiným nainstalovaným autum, která by pak vypadala nebo znela jinak:\r\n%1\r\n"
+      "Presto instalovat? Pri \"Ne\" se nic nezapíse.",
+      "Ces fichiers appartiennent aussi à d'autres voitures installées, qui auraient alors un autre "
+      "aspect ou un autre son :\r\n%1\r\nInstaller quand même ? Avec « Non », rien n'est écrit."}},
+    {&UiText::SharedCarText,
+     {"%2 (statt %1):", "%2 (in place of %1):", "%2 (místo %1):", "%2 (à la place de %1) :"}},
+    {&UiText::MoreFilesText,
+     {"... und %1 weitere", "... and %1 more", "... a dalsích %1", "... et %1 de plus"}},
+    {&UiText::FilesTakenText, {"%1 jetzt von %2", "%1 now %2's", "%1 nyní patrí %2", "%1 désormais à %2"}},
+    {&UiText::CarBackText,
+     {"%1 ist wieder das Originalauto.", "%1 is the stock car again.", "%1 je opet puvodní auto.",
+      "%1 est de nouveau la voiture d'origine."}},
 });
 
 #define OBRINEX_UI_TEXT_POINTER(name) &UiText::name,

@@ -64,7 +64,12 @@ namespace obrinex {
     X(ChangedFilesQuestionText)                                                                              \
     X(PutBackDoneText)                                                                                       \
     X(LeftAloneText)                                                                                         \
-    X(PutBackFailedText)
+    X(PutBackFailedText)                                                                                     \
+    X(SharedFilesQuestionText)                                                                               \
+    X(SharedCarText)                                                                                         \
+    X(MoreFilesText)                                                                                         \
+    X(FilesTakenText)                                                                                        \
+    X(CarBackText)
 
 // The current language's texts, Windows-1252 bytes. Empty until the first language switch.
 struct UiText {

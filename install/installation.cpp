@@ -62,6 +62,12 @@ InstallationOutcome runInstallation(FileSystem& files, const InstallationRequest
     }
 
     outcome.plan = planInstallation(choices, files);
+    outcome.shared =
+        findSharedFiles(files, outcome.plan, rowsOfRun(choices, request.log.rows), outcome.log.rows);
+    if (!outcome.shared.empty() && request.confirmShared && !request.confirmShared(outcome.shared)) {
+        outcome.status = InstallationOutcome::Status::Declined;
+        return outcome;
+    }
     LedgerFolder ledger(files, outcome.plan.gameDir);
     InstallJournal journal(ledger, request.log.car, request.time);
     outcome.run = runInstallPlan(outcome.plan, files, &journal, request.progress);
@@ -82,6 +88,41 @@ InstallationOutcome runInstallation(FileSystem& files, const InstallationRequest
         return outcome;
     }
     outcome.log.rows = std::move(rows);
+    outcome.status = InstallationOutcome::Status::Done;
+    return outcome;
+}
+
+InstallationOutcome previewInstallation(FileSystem& files, const InstallationRequest& request) {
+    InstallationOutcome outcome;
+    const InstallChoices& choices = request.choices;
+    const std::string& game = choices.gameDir;
+    // A folder still to be made holds nothing of any car.
+    if (game.empty() || !files.directoryExists(game)) {
+        outcome.plan = planInstallation(choices, files);
+        outcome.status = InstallationOutcome::Status::Done;
+        return outcome;
+    }
+    const GameFolderLock lock = GameFolderLock::take(files, game, LockKind::Shared, request.waiting);
+    if (!lock.held()) {
+        outcome.lockHolder = lock.holder();
+        if (lock.status() == GameFolderLock::Status::Busy) {
+            outcome.status = InstallationOutcome::Status::Busy;
+            outcome.error = lock.busyText(kNothingInstalled);
+        } else {
+            outcome.error = lock.error() + kNothingInstalled;
+        }
+        outcome.plan = planInstallation(choices, files);
+        return outcome;
+    }
+    outcome.plan = planInstallation(choices, files);
+    try {
+        outcome.log = readLogOnDisk(files, game);
+    } catch (const AppError& error) {
+        outcome.error = error.text();
+        return outcome;
+    }
+    outcome.shared =
+        findSharedFiles(files, outcome.plan, rowsOfRun(choices, request.log.rows), outcome.log.rows);
     outcome.status = InstallationOutcome::Status::Done;
     return outcome;
 }

@@ -382,6 +382,9 @@ std::vector<InstallationStanding> standingOf(const Ledger& ledger, const Current
         if (above[i]) {
             file.state = FileState::Overwritten;
             file.overwrittenBy = ledger.layers[*above[i]].installation;
+            const LedgerLayer& top = ledger.layers[lastOf[pathKey(layer.path)]];
+            file.heldBy = top.installation;
+            file.sameBytes = layer.wrote != kPendingContent && top.wrote == layer.wrote;
         } else if (layer.wrote == kPendingContent) {
             file.state = FileState::Unfinished;
         } else {

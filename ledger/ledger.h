@@ -113,6 +113,10 @@ struct InstalledFile {
     std::string path;
     FileState state = FileState::Intact;
     std::uint64_t overwrittenBy = 0; // Overwritten: the installation whose layer lies on this one
+    // Overwritten: the installation whose layer is the file's top one now (the car that holds
+    // the file), and whether that layer wrote the very bytes this one wrote.
+    std::uint64_t heldBy = 0;
+    bool sameBytes = false;
 };
 
 struct InstallationStanding {

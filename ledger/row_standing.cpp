@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -28,8 +29,11 @@ std::vector<RowStanding> rowStandings(const Ledger& ledger, const CurrentContent
 
     std::map<int, RowStanding> rows;
     std::map<int, std::set<std::string>> filesOfRow;
+    // For each row and file, the latest layer that serves the row: what the row's car wrote.
+    std::map<std::pair<int, std::string>, const LedgerLayer*> rowLayer;
     for (const LedgerLayer& layer : ledger.layers) {
         for (int row : layer.rows) {
+            rowLayer[{row, pathKey(layer.path)}] = &layer;
             RowStanding& standing = rows[row];
             standing.row = row;
             // Layers come oldest first, so the last one seen is the latest installation's.
@@ -45,6 +49,20 @@ std::vector<RowStanding> rowStandings(const Ledger& ledger, const CurrentContent
             }
         }
         for (const std::string& key : filesOfRow[row]) {
+            const LedgerLayer& top = *topOf[key];
+            const LedgerLayer& own = *rowLayer[{row, key}];
+            if (&top != &own && top.wrote != own.wrote &&
+                std::find(top.rows.begin(), top.rows.end(), row) == top.rows.end()) {
+                ++standing.taken;
+                const bool named =
+                    std::any_of(standing.takenBy.begin(), standing.takenBy.end(),
+                                [&](const LedgerInstallation& i) { return i.id == top.installation; });
+                for (const LedgerInstallation& installation : ledger.installations) {
+                    if (installation.id == top.installation && !named) {
+                        standing.takenBy.push_back(installation);
+                    }
+                }
+            }
             ++standing.files;
             standing.changed += standingOf[key] == FileStanding::Changed ? 1 : 0;
             standing.missing += standingOf[key] == FileStanding::Missing ? 1 : 0;

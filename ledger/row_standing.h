@@ -20,6 +20,10 @@ struct RowStanding {
     std::size_t files = 0;   // the files with a layer for the row
     std::size_t changed = 0; // of them, those whose content is not what Obrinex last wrote there
     std::size_t missing = 0; // and those Obrinex wrote that are gone
+    // Files of the row that an installation over other rows wrote other bytes into since, and
+    // the cars of those installations (the cars that hold them now), in the ledger's order.
+    std::size_t taken = 0;
+    std::vector<LedgerInstallation> takenBy;
 };
 
 // One entry for every row the ledger holds, ascending. A file whose last copy was cut off is

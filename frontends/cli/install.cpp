@@ -40,6 +40,7 @@ struct InstallOptions {
     bool backupSounds = false;
     bool backupVehicles = false;
     bool createFolder = false;
+    bool noShared = false;
     bool dryRun = false;
     bool json = false;
     bool quiet = false;
@@ -147,6 +148,34 @@ std::string recordText(const RecordedRow& entry) {
                         : tr("row {1}: {2} in place of {3}", values);
 }
 
+// The files that another car uses, one entry for each file and row.
+Json sharedJson(const std::vector<SharedFile>& shared) {
+    Json entries = Json::array();
+    for (const SharedFile& file : shared) {
+        entries.push_back(Json{{"path", relativeJsonPath(file.path)},
+                               {"row", file.row},
+                               {"car", jsonText(file.car)},
+                               {"installation", file.installation}});
+    }
+    return entries;
+}
+
+// One line for each shared file, its rows and their cars after it, in the order of the steps.
+void printShared(std::ostream& out, const std::vector<SharedFile>& shared) {
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        if (i == 0 || !equalNoCase(shared[i].path, shared[i - 1].path)) {
+            out << (i == 0 ? "" : "\n") << "shares " << tr("{1} with", {relativeJsonPath(shared[i].path)})
+                << ' ';
+        } else {
+            out << ", ";
+        }
+        out << tr("row {1} ({2})", {std::to_string(shared[i].row), cp1252ToUtf8(shared[i].car)});
+    }
+    if (!shared.empty()) {
+        out << '\n';
+    }
+}
+
 Json logJson(const std::vector<RecordedRow>& rows) {
     Json log = Json::array();
     for (const auto& entry : rows) {
@@ -202,6 +231,7 @@ int runInstall(Context& context, const InstallOptions& options) {
     }
 
     Json failures = Json::array();
+    Json shared = Json::array();
     const auto finish = [&](const Json& plan, const Json& log, bool done) {
         for (const auto& failure : failures) {
             const std::string path = failure["path"].get<std::string>();
@@ -210,8 +240,11 @@ int runInstall(Context& context, const InstallOptions& options) {
                         << '\n';
         }
         if (options.json) {
-            printJson(context.out,
-                      Json{{"plan", plan}, {"log", log}, {"done", done}, {"failures", failures}});
+            printJson(context.out, Json{{"plan", plan},
+                                        {"log", log},
+                                        {"done", done},
+                                        {"failures", failures},
+                                        {"shared", shared}});
         }
         return done || options.dryRun ? kDone : kProblems;
     };
@@ -232,15 +265,28 @@ int runInstall(Context& context, const InstallOptions& options) {
     InstallationRequest request =
         requestFromOptions(files, options, package, game, report, rows, colour, variant);
 
+    request.waiting.limit = std::chrono::seconds(options.wait);
+    request.waiting.started = [&](const std::string& holder) {
+        context.err << "obrinex: " << waitingText(holder, options.wait) << '\n';
+    };
+
     if (options.dryRun) {
-        const InstallPlan plan = planInstallation(request.choices, files);
+        // Worked out under the lock held shared, which writes nothing.
+        const InstallationOutcome preview = previewInstallation(files, request);
+        const InstallPlan& plan = preview.plan;
+        shared = sharedJson(preview.shared);
         std::vector<RecordedRow> planned;
-        try {
-            planned = plannedLogRows(readLogOnDisk(files, game).rows, request.log);
-        } catch (const AppError& error) {
-            failures.push_back(Json{{"path", ""}, {"reason", shownText(context, error.text())}});
+        if (!preview.error.empty()) {
+            failures.push_back(Json{{"path", ""}, {"reason", shownText(context, preview.error)}});
+        } else {
+            try {
+                planned = plannedLogRows(preview.log.rows, request.log);
+            } catch (const AppError& error) {
+                failures.push_back(Json{{"path", ""}, {"reason", shownText(context, error.text())}});
+            }
         }
         if (!options.json && !options.quiet) {
+            printShared(context.out, preview.shared);
             for (const PlanStep& step : plan.steps) {
                 context.out << "would " << stepText(step) << '\n';
             }
@@ -254,10 +300,8 @@ int runInstall(Context& context, const InstallOptions& options) {
     }
 
     request.time = ledgerTime(std::chrono::system_clock::now());
-    request.waiting.limit = std::chrono::seconds(options.wait);
-    request.waiting.started = [&](const std::string& holder) {
-        context.err << "obrinex: " << waitingText(holder, options.wait) << '\n';
-    };
+    // The player chose this package for these rows: the run goes ahead unless told not to.
+    request.confirmShared = [&options](const std::vector<SharedFile>&) { return !options.noShared; };
     Progress progress(context,
                       options.json || options.quiet ? Progress::Shown::Never : Progress::Shown::OnTerminal);
     request.progress = progress.report();
@@ -265,6 +309,7 @@ int runInstall(Context& context, const InstallOptions& options) {
     progress.finish();
 
     const InstallPlan& plan = outcome.plan;
+    shared = sharedJson(outcome.shared);
     // What became of each step: failed, or not reached when the run stopped early.
     std::map<std::size_t, std::string> failedSteps;
     for (const CopyFailure& failure : outcome.run.failures) {
@@ -304,9 +349,21 @@ int runInstall(Context& context, const InstallOptions& options) {
     if (outcome.status == InstallationOutcome::Status::Busy) {
         reached = 0;
     }
+    if (outcome.status == InstallationOutcome::Status::Declined) {
+        reached = 0;
+        for (std::size_t i = 0; i < outcome.shared.size(); ++i) {
+            const SharedFile& file = outcome.shared[i];
+            if (i == 0 || !equalNoCase(file.path, outcome.shared[i - 1].path)) {
+                failures.push_back(
+                    Json{{"path", relativeJsonPath(file.path)},
+                         {"reason", tr("another car uses this file; nothing was installed (--no-shared)")}});
+            }
+        }
+    }
 
     if (!options.json) {
         if (!options.quiet) {
+            printShared(context.out, outcome.shared);
             for (std::size_t i = 0; i < plan.steps.size(); ++i) {
                 auto failed = failedSteps.find(i);
                 if (failed != failedSteps.end()) {
@@ -378,14 +435,18 @@ Command addInstallCommand(CLI::App& app, Context& context) {
                       tr("Back up the game's vehicle table first"));
     command->add_flag("--create-folder", options->createFolder,
                       tr("Create the game folder when it is missing"));
+    command->add_flag("--no-shared", options->noShared,
+                      tr("Install nothing when a file that another installed car uses would change"));
     command->add_flag("--dry-run", options->dryRun,
                       tr("Work the installation out and print it; write nothing"));
     addWaitOption(*command, options->wait);
     addQuietFlag(*command, options->quiet);
     addJsonFlag(*command, options->json);
     command->footer(
-        tr("Exit status 0 when done (or the dry run was worked out), 1 when a file or the log failed,\n"
-           "2 for a usage error (nothing is written then).\n\n"
+        tr("Lines beginning with 'shares' name the files that another installed car uses and that\n"
+           "the run would change, with that car's row; --no-shared then installs nothing.\n\n"
+           "Exit status 0 when done (or the dry run was worked out), 1 when a file or the log failed\n"
+           "(or --no-shared found a shared file), 2 for a usage error (nothing is written then).\n\n"
            "Examples:\n"
            "  obrinex install ~/Downloads/racer --car 5 --dry-run     what would be copied where\n"
            "  obrinex install ~/Downloads/racer --car 5 --car 6 --sounds\n"
@@ -396,7 +457,8 @@ Command addInstallCommand(CLI::App& app, Context& context) {
                 return Json{{"plan", Json::array()},
                             {"log", Json::array()},
                             {"done", false},
-                            {"failures", Json::array({Json{{"path", ""}, {"reason", reason}}})}};
+                            {"failures", Json::array({Json{{"path", ""}, {"reason", reason}}})},
+                            {"shared", Json::array()}};
             }};
 }
 

@@ -25,6 +25,21 @@ std::string rowsText(const std::vector<int>& rows) {
     return text;
 }
 
+// A file that a later installation wrote the same bytes into is as this installation wrote it.
+bool asWritten(const InstalledFile& file) {
+    return file.state == FileState::Intact || (file.state == FileState::Overwritten && file.sameBytes);
+}
+
+// The car of an installation of the ledger, by its number (UTF-8).
+std::string carOf(const std::vector<InstallationStanding>& standings, std::uint64_t id) {
+    for (const auto& standing : standings) {
+        if (standing.installation.id == id) {
+            return cp1252ToUtf8(standing.installation.car);
+        }
+    }
+    return tr("installation {1}", {std::to_string(id)});
+}
+
 // "12 files: 11 intact, 1 changed", the states that occur in a fixed order.
 std::string summaryText(const InstallationStanding& standing) {
     const std::size_t files = standing.files.size();
@@ -32,7 +47,9 @@ std::string summaryText(const InstallationStanding& standing) {
     if (files == 0) {
         return text;
     }
-    if (standing.count(FileState::Intact) == files) {
+    const std::size_t intact =
+        static_cast<std::size_t>(std::count_if(standing.files.begin(), standing.files.end(), asWritten));
+    if (intact == files) {
         return text + ": " + tr("all intact");
     }
     const struct {
@@ -45,7 +62,13 @@ std::string summaryText(const InstallationStanding& standing) {
                   {FileState::Unfinished, noop("{1} cut off")}};
     std::string parts;
     for (const auto& state : states) {
-        if (const std::size_t count = standing.count(state.state); count > 0) {
+        std::size_t count = standing.count(state.state);
+        if (state.state == FileState::Intact) {
+            count = intact;
+        } else if (state.state == FileState::Overwritten) {
+            count = standing.count(state.state) - (intact - standing.count(FileState::Intact));
+        }
+        if (count > 0) {
             parts += (parts.empty() ? "" : ", ") + tr(state.name, {std::to_string(count)});
         }
     }
@@ -73,11 +96,14 @@ Json pathsIn(const InstallationStanding& standing, FileState state) {
     return paths;
 }
 
-Json standingJson(const InstallationStanding& standing) {
+Json standingJson(const InstallationStanding& standing, const std::vector<InstallationStanding>& standings) {
     Json overwritten = Json::array();
     for (const InstalledFile& file : standing.files) {
         if (file.state == FileState::Overwritten) {
-            overwritten.push_back(Json{{"path", relativeJsonPath(file.path)}, {"by", file.overwrittenBy}});
+            overwritten.push_back(Json{{"path", relativeJsonPath(file.path)},
+                                       {"by", file.overwrittenBy},
+                                       {"car", carOf(standings, file.heldBy)},
+                                       {"sameBytes", file.sameBytes}});
         }
     }
     const LedgerInstallation& installation = standing.installation;
@@ -116,14 +142,17 @@ void printText(std::ostream& out, const std::vector<InstallationStanding>& stand
             padded(installation.time ? cp1252ToUtf8(*installation.time) : tr("time not recorded"), 20) +
             "  " + summaryText(standing);
         out << line << '\n';
-        // The files that need a look are named; those a later installation wrote over are as
-        // they should be.
+        // The files that need a look are named, and those that another car holds now with
+        // other bytes, with that car; those a later installation wrote the same bytes into are
+        // as this one wrote them.
         for (const InstalledFile& file : standing.files) {
             const std::string path = relativeJsonPath(file.path);
             const std::string what = file.state == FileState::Changed      ? tr("changed: {1}", {path})
                                      : file.state == FileState::Missing    ? tr("missing: {1}", {path})
                                      : file.state == FileState::Unfinished ? tr("cut off: {1}", {path})
-                                                                           : std::string();
+                                     : file.state == FileState::Overwritten && !file.sameBytes
+                                         ? tr("now {1}'s: {2}", {carOf(standings, file.heldBy), path})
+                                         : std::string();
             if (!what.empty()) {
                 out << indent << what << '\n';
             }
@@ -156,7 +185,7 @@ int runList(Context& context, const ListOptions& options) {
     if (options.json) {
         Json installations = Json::array();
         for (const auto& standing : standings) {
-            installations.push_back(standingJson(standing));
+            installations.push_back(standingJson(standing, standings));
         }
         printJson(context.out, Json{{"installations", installations}, {"error", nullptr}});
     } else {

@@ -195,11 +195,18 @@ with tempfile.TemporaryDirectory() as root:
           second.get("intact") == layers(2) - 2, f"{second}")
     shared = [{"path": "models/fordTrun.4ds", "by": 2}, {"path": "maps/shared.bmp", "by": 2}]
     check("list: what the later installation wrote over is overwritten, not changed",
-          all(entry in first.get("overwritten", []) for entry in shared) and first.get("changed") == [] and
+          all(entry in [{"path": e["path"], "by": e["by"]} for e in first.get("overwritten", [])] for entry in shared)
+          and first.get("changed") == [] and
           first.get("missing") == [] and first.get("files") == layers(1) and
           first.get("intact") == layers(1) - len(first["overwritten"]), f"{first}")
+    check("list: an overwritten file names the car that holds it now, and whether its bytes are the same",
+          all(entry["car"] == "Two" and entry["sameBytes"] is False for entry in first.get("overwritten", [])), f"{first}")
     rc, _, out, _ = obrinex("list", "--game", game)
-    lines = out.splitlines()
+    held = [line.split() for line in out.splitlines() if line.strip().startswith("now ")]
+    check("list: the files another car holds now named with that car, below their installation",
+          sorted(held) == sorted(["now", "Two's:", e["path"]] for e in first["overwritten"]) and
+          out.splitlines()[1].strip().startswith("now "), out)
+    lines = [line for line in out.splitlines() if not line.strip().startswith("now ")]
     check("list: one line for each installation, the changed and missing files named below it",
           rc == 0 and len(lines) == 4 and lines[0].startswith("1  One  rows 4") and found[0]["time"] in lines[0] and
           lines[1].startswith("2  Two  rows 5") and "1 changed" in lines[1] and "1 missing" in lines[1] and

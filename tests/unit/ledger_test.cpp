@@ -239,6 +239,44 @@ TEST(Ledger, StandingTellsHandChangesFromLaterInstallations) {
     EXPECT_EQ(standing[1].count(FileState::Intact), 1u);
 }
 
+// A file that a later installation wrote over names the car that holds it now (the top layer's
+// installation), and whether that one wrote the same bytes, which leave it as this one wrote it.
+TEST(Ledger, OverwrittenFilesNameTheirHolderAndWhetherItWroteTheSameBytes) {
+    Ledger ledger;
+    ledger.installations = {
+        {1, "Roadster", std::nullopt}, {2, "Manta", std::nullopt}, {3, "Other", std::nullopt}};
+    ledger.layers = {{1, {5}, A, O, "maps\\body.bmp"},
+                     {2, {12}, A, A, "maps\\BODY.bmp"},
+                     {1, {5}, A, O, "maps\\wheel.bmp"},
+                     {2, {12}, B, A, "maps\\wheel.bmp"},
+                     {1, {5}, A, O, "models\\x.4ds"},
+                     {2, {12}, A, A, "models\\x.4ds"},
+                     {3, {7}, B, A, "models\\x.4ds"},
+                     {1, {5}, kPendingContent, O, "maps\\cut.bmp"},
+                     {2, {12}, kPendingContent, O, "maps\\cut.bmp"}};
+    const auto standing =
+        standingOf(ledger, [](const std::string&) { return std::optional<std::string>(A); });
+    const struct {
+        std::size_t installation, file;
+        std::uint64_t by, heldBy;
+        bool sameBytes;
+    } cases[] = {
+        {0, 0, 2, 2, true},  // the same bytes
+        {0, 1, 2, 2, false}, // other bytes
+        {0, 2, 2, 3, false}, // the same bytes once, other bytes from the car on top now
+        {1, 2, 3, 3, false}, // the second installation's own, under the third
+        {0, 3, 2, 2, false}, // a copy cut off wrote nothing that can be compared
+    };
+    for (const auto& c : cases) {
+        const InstalledFile& file = standing[c.installation].files[c.file];
+        SCOPED_TRACE(file.path);
+        EXPECT_EQ(file.state, FileState::Overwritten);
+        EXPECT_EQ(file.overwrittenBy, c.by);
+        EXPECT_EQ(file.heldBy, c.heldBy);
+        EXPECT_EQ(file.sameBytes, c.sameBytes);
+    }
+}
+
 // Random installations and restores over rows that share game files (rows 1 to 5 and 16 to
 // 17 share the third model and the sounds), carried out on a real folder and compared after
 // every step with a model of the semantics: per file its stock content and a stack of layers.

@@ -30,6 +30,30 @@ Ledger twoInstallations() {
     return ledger;
 }
 
+// A file of a row that an installation over other rows wrote other bytes into is the other
+// car's now: counted, with that car named once; the same bytes leave it the row's.
+TEST(RowStanding, FilesThatAnotherCarHoldsNowNameThatCar) {
+    Ledger ledger = twoInstallations();
+    ledger.installations.push_back({3, "Manta", std::nullopt});
+    ledger.layers.push_back({3, {12}, A, A, "maps\\racer.bmp"});
+    ledger.layers.push_back({3, {12}, B, B, "models\\fordTrun.4ds"});
+    const auto standings =
+        rowStandings(ledger, [](const std::string&) { return std::optional<std::string>(A); });
+    ASSERT_EQ(standings.size(), 3u);
+    // Row 4 (Racer): its third model (A) is Manta's B now; its map got the same bytes again.
+    EXPECT_EQ(standings[0].row, 4);
+    EXPECT_EQ(standings[0].taken, 1u);
+    ASSERT_EQ(standings[0].takenBy.size(), 1u);
+    EXPECT_EQ(standings[0].takenBy[0].car, "Manta");
+    // Row 5 (Speedy) wrote B into the third model itself: the same bytes, still its own.
+    EXPECT_EQ(standings[1].row, 5);
+    EXPECT_EQ(standings[1].taken, 0u);
+    // Row 12 (Manta) holds what it wrote.
+    EXPECT_EQ(standings[2].row, 12);
+    EXPECT_EQ(standings[2].taken, 0u);
+    EXPECT_TRUE(standings[2].takenBy.empty());
+}
+
 TEST(RowStanding, EachRowWithItsTopInstallationAndHowItsFilesStand) {
     const struct {
         const char* what;

@@ -86,8 +86,10 @@ TEST(UiTextTest, TextsWithPlacesHaveThemInEveryLanguage) {
     const struct {
         std::string_view name;
         int places;
-    } cases[] = {{"FilesChangedText", 1}, {"FilesMissingText", 1}, {"ChangedFilesQuestionText", 1},
-                 {"PutBackDoneText", 2},  {"LeftAloneText", 1},    {"PutBackFailedText", 1}};
+    } cases[] = {{"FilesChangedText", 1},        {"FilesMissingText", 1}, {"ChangedFilesQuestionText", 1},
+                 {"PutBackDoneText", 2},         {"LeftAloneText", 1},    {"PutBackFailedText", 1},
+                 {"SharedFilesQuestionText", 1}, {"SharedCarText", 2},    {"MoreFilesText", 1},
+                 {"FilesTakenText", 2},          {"CarBackText", 1}};
     for (Language language : kLanguages) {
         for (const auto& c : cases) {
             const std::string& text = *uiTextByName(uiTextFor(language), c.name);

@@ -24,11 +24,18 @@
 #   browser   the folder browser opened with the keyboard, a folder opened in it and confirmed,
 #             then opened again and left with Escape; the variant dialog opened by a click on a
 #             long car name and closed with Enter.
+#   shared    a second package (the demo car renamed, its body map repainted) over row 2, with
+#             the demo car on row 1 (installed by obrinex): Finish asks in one warning box about
+#             the map that row 1's car uses; Escape (No) leaves the game folder byte for byte and
+#             the wizard on its page with the car still chosen, Enter (Yes) installs, and the
+#             folder is then the one that obrinex install leaves for the same choices.
 #   escape    the exit question answered with Escape (No), then with Enter (Yes).
 #   fehler    a package without setup.ini: the page "Fehler", whose exit button ends the program.
 #
 # Along the way: the Tab and Shift+Tab order of each page, the screenshots of every page and
-# every dialog (in OBRINEX_SCREENSHOTS, default build/screenshots/), and the layout check
+# every dialog (in OBRINEX_SCREENSHOTS, default build/screenshots/; shared-box-DPI.png is the
+# warning box of the run "shared": the demo car on row 1 named with its stock car and its map
+# maps\roadster_body.bmp, and the Yes and No buttons), and the layout check
 # (tests/wine/layout-check.py) over the reports of all runs, in all four languages. Exit status
 # 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 set -uo pipefail
@@ -442,6 +449,63 @@ stockcars_run() {
     fi
 }
 
+shared_run() {
+    reset_game
+    local twin=$tmp/shared-twin-$dpi before=$tmp/shared-before-$dpi
+    rm -rf "$twin" "$before"
+    cp -r "$repo/examples/game" "$twin"
+    "$cli" install "$package" --game "$game" --car 1 --lang english --quiet >>"$log" 2>&1
+    "$cli" install "$package" --game "$twin" --car 1 --lang english --quiet >>"$log" 2>&1
+    "$cli" install "$manta_package" --game "$twin" --car 2 --lang english --quiet >>"$log" 2>&1
+    cp -a "$game" "$before"
+    start_run shared "$manta_package" || return
+    expect_page Sprache
+    key Down
+    wait_for "the arrow key checks english" 1 checked RadioButton2
+    key Tab
+    key Return
+    expect_page Einleitung
+    key space
+    expect_page Waehlen
+    press_until shift+Tab Form1.ComboBox1
+    key Down Down Down
+    local chosen
+    chosen=$("$cli" cars --lang english --json | python3 -c 'import json, sys; print(json.load(sys.stdin)["cars"][2]["text"])')
+    wait_for "the arrow keys choose row 2" "$chosen" field Form1.ComboBox1
+    press_until Tab Form1.Button8
+    key Return
+    expect_page Advanced
+    press_until Tab Form1.Button18
+    key Return
+    wait_for "Finish asks about the map that row 1's car uses" 1 dialog_count Warning
+    shot shared-box Warning
+    key Escape
+    wait_for "Escape answers No" 0 dialog_count Warning
+    expect_page Advanced
+    wait_for "the car stays chosen" "$chosen" field Form1.ComboBox1
+    if diff -r "$before" "$game" >"$tmp/diff" 2>&1; then
+        pass "No leaves the game folder byte for byte ($dpi dpi)"
+    else
+        fail "No changed the game folder ($dpi dpi)" "$(head -n 8 "$tmp/diff")"
+    fi
+    expect_focus Form1.Button18
+    key Return
+    wait_for "Finish asks again" 1 dialog_count Warning
+    key Return
+    wait_for "Enter answers Yes" 0 dialog_count Warning
+    expect_page Fertig
+    key Return
+    expect_exit "Enter on the exit button of \"Fertig\""
+    local ledger=carchanger/obrinex/ledger.txt
+    if diff -r -x ledger.txt "$twin" "$game" >"$tmp/diff" 2>&1 &&
+        diff <(sed 's/^#time \([0-9]*\) .*/#time \1/' "$twin/$ledger") \
+            <(sed 's/^#time \([0-9]*\) .*/#time \1/' "$game/$ledger") >>"$tmp/diff" 2>&1; then
+        pass "Yes gives the game folder of obrinex install for the same choices ($dpi dpi)"
+    else
+        fail "after Yes the game folder differs from obrinex install's ($dpi dpi)" "$(head -n 8 "$tmp/diff")"
+    fi
+}
+
 escape_run() {
     start_run escape "$package" || return
     press_until Tab Form1.Button1
@@ -578,6 +642,14 @@ cp -r "$package" "$long_package"
     printf 'Bolt Roadster Deluxe Grand Touring Edition with Chrome Grille, Kemlo, kemlo@example.org\r\n'
     tail -n +2 "$package/setup.ini"
 } >"$long_package/setup.ini"
+# The second package: the demo car under another name, its body map repainted.
+manta_package=$tmp/manta
+cp -r "$package" "$manta_package"
+{
+    printf 'Manta Special, Kemlo, kemlo@example.org\r\n'
+    tail -n +2 "$package/setup.ini"
+} >"$manta_package/setup.ini"
+printf 'the Manta paint' >>"$manta_package/maps/roadster_body.bmp"
 broken_package=$tmp/no-descriptor
 cp -r "$package" "$broken_package"
 rm "$broken_package/setup.ini"
@@ -633,6 +705,7 @@ for dpi in 96 144; do
     install_run
     stockcars_run
     browser_run
+    shared_run
     [[ $dpi == 96 ]] && escape_run
     fehler_run
     say "   ($dpi dots per inch: $(seconds_since "$started")s)"
