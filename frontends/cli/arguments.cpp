@@ -18,7 +18,7 @@ void addWaitOption(CLI::App& command, int& seconds) {
         .add_option("--wait", seconds,
                     tr("Wait up to SECONDS for another run that is changing the game folder (default 60; 0 "
                        "does not wait)"))
-        ->type_name("SECONDS")
+        ->type_name(tr("SECONDS"))
         ->check(CLI::Validator(
             [](std::string& value) {
                 return value.starts_with("-") ? tr("{1} is not a number of seconds", {value}) : std::string();
@@ -123,7 +123,7 @@ void addGameOption(CLI::App& command, std::optional<std::string>& game) {
         .add_option_function<std::string>(
             "--game", [&game](const std::string& folder) { game = folder; },
             tr("The game folder (default: the one that 'obrinex games' finds)"))
-        ->type_name("DIR");
+        ->type_name(tr("DIR"));
 }
 
 std::string gameFolderArgument(Context& context, const std::optional<std::string>& option) {

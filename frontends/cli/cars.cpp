@@ -96,7 +96,7 @@ Command addCarsCommand(CLI::App& app, Context& context) {
         "cars", tr("The catalogue: the 208 rows a car can replace, with the game's file names"));
     command->add_option("--lang", options->language, tr("The language of the rows (default deutsch)"))
         ->check(catalogueLanguageCheck())
-        ->type_name("LANG")
+        ->type_name(tr("LANG"))
         ->each([options](const std::string&) { options->languageGiven = true; });
     addJsonFlag(*command, options->json);
     command->add_flag("--names", options->names, "The car rows' texts, one a line, for the completions")

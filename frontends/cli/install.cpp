@@ -148,6 +148,14 @@ std::string recordText(const RecordedRow& entry) {
                         : tr("row {1}: {2} in place of {3}", values);
 }
 
+// A dry run's log row after "would": "record row 5: Racer in place of Bolt Ace Coupe (rot)".
+std::string plannedRecordText(const RecordedRow& entry) {
+    const std::initializer_list<std::string> values = {std::to_string(entry.row), cp1252ToUtf8(entry.car),
+                                                       cp1252ToUtf8(entry.replaced)};
+    return entry.update ? tr("record row {1}: {2} in place of {3} (updated)", values)
+                        : tr("record row {1}: {2} in place of {3}", values);
+}
+
 // The files that another car uses, one entry for each file and row.
 Json sharedJson(const std::vector<SharedFile>& shared) {
     Json entries = Json::array();
@@ -291,7 +299,7 @@ int runInstall(Context& context, const InstallOptions& options) {
                 context.out << "would " << stepText(step) << '\n';
             }
             for (const auto& entry : planned) {
-                context.out << "would " << recordText(entry) << '\n';
+                context.out << "would " << plannedRecordText(entry) << '\n';
             }
             context.out << tr("Dry run: nothing was written.") << '\n';
         }
@@ -422,7 +430,8 @@ Command addInstallCommand(CLI::App& app, Context& context) {
            "for several"))
         ->required();
     command->add_option("--lang", options->language, tr("The language of the log's texts (default deutsch)"))
-        ->check(catalogueLanguageCheck());
+        ->check(catalogueLanguageCheck())
+        ->type_name(tr("LANG"));
     command->add_option("--colour", options->colour,
                         tr("A colour file of the package's color folder (default Standard)"));
     command->add_option("--variant", options->variant, tr("A car variant of the package's cars folder"));

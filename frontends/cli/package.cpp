@@ -128,7 +128,7 @@ Command addInspectCommand(CLI::App& app, Context& context) {
                      tr("The package folder (the one that holds setup.ini), or an archive file of it "
                         "(ZIP, 7z, RAR, tar)"))
         ->required()
-        ->type_name("PACKAGE");
+        ->type_name(tr("PACKAGE"));
     addPackageFolderOption(*command, options->packageFolder);
     addJsonFlag(*command, options->json);
     command->footer(

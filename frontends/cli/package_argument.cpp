@@ -106,7 +106,7 @@ void addPackageFolderOption(CLI::App& command, std::optional<std::string>& packa
         .add_option_function<std::string>(
             "--package-folder", [&packageFolder](const std::string& path) { packageFolder = path; },
             tr("The package's folder inside an archive that holds several (the one with its setup.ini)"))
-        ->type_name("PATH");
+        ->type_name(tr("PATH"));
 }
 
 } // namespace obrinex::cli

@@ -79,12 +79,14 @@ int restoreRows(Context& context, const RestoreOptions& options) {
     }
     Json refused = Json::array();
     for (const RestoreRefusal& refusal : outcome.refused) {
-        refused.push_back(Json{{"path", relativeJsonPath(refusal.path)}, {"reason", refusal.reason}});
+        refused.push_back(
+            Json{{"path", relativeJsonPath(refusal.path)}, {"reason", shownText(context, refusal.reason)}});
     }
     std::map<std::string, std::string> failedFiles;
     for (const RestoreRefusal& failed : outcome.failed) {
         failedFiles[failed.path] = shownText(context, failed.reason);
-        failures.push_back(Json{{"path", relativeJsonPath(failed.path)}, {"reason", failedFiles[failed.path]}});
+        failures.push_back(
+            Json{{"path", relativeJsonPath(failed.path)}, {"reason", failedFiles[failed.path]}});
     }
     if (!outcome.error.empty()) {
         failures.push_back(Json{{"path", ""}, {"reason", shownText(context, outcome.error)}});
@@ -138,7 +140,7 @@ int restoreRows(Context& context, const RestoreOptions& options) {
     for (const RestoreRefusal& refusal : outcome.refused) {
         context.err << "obrinex: "
                     << tr("left alone: {1} ({2}; --force puts it back all the same)",
-                          {relativeJsonPath(refusal.path), refusal.reason})
+                          {relativeJsonPath(refusal.path), shownText(context, refusal.reason)})
                     << '\n';
     }
     for (const auto& failure : failures) {
@@ -158,6 +160,10 @@ struct VerifyOptions {
 int runVerify(Context& context, const VerifyOptions& options) {
     const std::string game = gameFolderArgument(context, options.game);
     FileSystem& files = context.host.files();
+    // A mistyped --game would otherwise read as a folder whose every file is as written.
+    if (options.game && !files.directoryExists(game)) {
+        context.err << "obrinex: " << tr("warning: there is no folder {1}", {*options.game}) << '\n';
+    }
     // Whatever stops it, --json gets its one object, with the reason.
     const auto stopped = [&](const std::string& reason) {
         context.err << "obrinex: " << reason << '\n';

@@ -193,4 +193,124 @@ with tempfile.TemporaryDirectory() as root:
             rc, out, err = run(args, "de_DE.UTF-8")
             check(f"a held game folder, {args[0]}: said in German", rc == 1 and said in err, f"exit {rc}: {err!r}")
 
+
+    # What the core says when something fails, as a player meets it, in each language: the core's
+    # English text (with its reason, and what was not done) comes out whole in the language. Each
+    # case: its name, the arguments, the expected status, and per language the words that must show
+    # on standard output and error together; a fixture made afresh before each run where the run
+    # writes.
+    held_game, shared_game = os.path.join(root, "held"), os.path.join(root, "shared")
+    for folder in (held_game, shared_game):
+        write(os.path.join(folder, "models", "fordtco04.4ds"), b"stock model")
+    rc, _, err = run(["install", pkg, "--game", held_game, "--car", "5"], "C")
+    check("premise: installed into the folder whose file is then changed by hand", rc == 0, err)
+    write(os.path.join(held_game, "models", "fordtco14.4ds"), b"changed by hand")
+    rc, _, err = run(["install", pkg, "--game", shared_game, "--car", "5"], "C")
+    check("premise: installed the car whose map another package shares", rc == 0, err)
+    other = os.path.join(root, "other")
+    write(os.path.join(other, "setup.ini"), b"Manta, Bo, b\r\ncar.4ds\r\n\r\nbody.bmp\r\n")
+    write(os.path.join(other, "models", "car.4ds"), b"other model")
+    write(os.path.join(other, "maps", "body.bmp"), b"other body")
+    bad_ledger = os.path.join(root, "bad-ledger")
+    write(os.path.join(bad_ledger, "carchanger", "obrinex", "ledger.txt"), b"garbage\n")
+    bad_log = os.path.join(root, "bad-log")
+    write(os.path.join(bad_log, "carchanger", "cars", "carlist.sav"), b"junk\n")
+    with open(os.path.join(root, "cut.zip"), "wb") as f:
+        f.write(b"PK\x03\x04" + b"\0" * 60)
+
+    def fresh_blocked():
+        """A game folder whose "carchanger\obrinex" is a file, and one whose maps\body.bmp is a folder."""
+        for name in ("blocked", "unwritable"):
+            subprocess.run(["rm", "-rf", os.path.join(root, name)], check=True)
+            write(os.path.join(root, name, "models", "fordtco04.4ds"), b"stock model")
+        write(os.path.join(root, "blocked", "carchanger", "obrinex"), b"a file")
+        os.makedirs(os.path.join(root, "unwritable", "maps", "body.bmp"))
+
+    failing = [
+        ("a file changed by hand, restore", ["restore", "--game", held_game, "--car", "5", "--dry-run"], 1, None, {
+            "C": ["left alone: models/fordtco14.4ds (changed since Obrinex wrote it; --force"],
+            "de_DE.UTF-8": ["unberührt gelassen: models/fordtco14.4ds (geändert, seit Obrinex sie schrieb; --force"],
+            "cs_CZ.UTF-8": ["ponecháno beze změny: models/fordtco14.4ds (změněno od doby, kdy jej Obrinex zapsal;"],
+            "fr_FR.UTF-8": ["laissé tel quel : models/fordtco14.4ds (modifié depuis qu'Obrinex l'a écrit ;"]}),
+        ("a missing game folder, restore", ["restore", "--game", os.path.join(root, "nowhere"), "--all"], 1, None, {
+            "C": ["Cannot find the game folder \"", "\". Nothing was restored"],
+            "de_DE.UTF-8": ["Der Spielordner \"", "\" ist nicht zu finden. Nichts wurde wiederhergestellt"],
+            "cs_CZ.UTF-8": ["Složku hry \"", "\" nelze najít. Nic nebylo obnoveno"],
+            "fr_FR.UTF-8": ["Le dossier du jeu \"", "\" est introuvable. Rien n'a été restauré"]}),
+        ("a missing game folder, verify", ["verify", "--game", os.path.join(root, "nowhere")], 0, None, {
+            "C": ["warning: there is no folder"], "de_DE.UTF-8": ["Warnung: es gibt keinen Ordner"],
+            "cs_CZ.UTF-8": ["varování: složka"], "fr_FR.UTF-8": ["avertissement"]}),
+        ("a damaged ledger, list", ["list", "--game", bad_ledger], 1, None, {
+            "C": ["The ledger \"", "\" cannot be read: it does not begin with \"obrinex ledger 1\""],
+            "de_DE.UTF-8": ["Das Verzeichnis der Installationen \"", "\" ist nicht lesbar: es beginnt nicht mit \"obrinex"],
+            "cs_CZ.UTF-8": ["Evidenci instalací \"", "\" nelze přečíst: nezačíná na \"obrinex"],
+            "fr_FR.UTF-8": ["Le registre des installations \"", "\" est illisible : il ne commence pas par \"obrinex"]}),
+        ("a damaged replacement log, log", ["log", "--game", bad_log], 1, None, {
+            "C": ["\"carlist.sav\" is not a ListView file!"],
+            "de_DE.UTF-8": ["\"carlist.sav\" ist keine ListView-Datei!"],
+            "cs_CZ.UTF-8": ["\"carlist.sav\" není soubor ListView!"],
+            "fr_FR.UTF-8": ["\"carlist.sav\" n'est pas un fichier ListView !"]}),
+        ("a ZIP cut short, inspect", ["inspect", os.path.join(root, "cut.zip")], 1, None, {
+            "C": ["is damaged: the record that ends its central directory is missing or cut (the file is cut short)."],
+            "de_DE.UTF-8": ["ist beschädigt: der Eintrag, der sein Zentralverzeichnis abschließt, fehlt oder ist "
+                            "abgeschnitten (die Datei ist zu kurz)."],
+            "cs_CZ.UTF-8": ["je poškozený: záznam, který ukončuje jeho centrální adresář, chybí nebo je useknutý"],
+            "fr_FR.UTF-8": ["est endommagée : l'enregistrement qui termine son répertoire central manque ou est "
+                            "tronqué"]}),
+        ("the ledger's folder is a file, install", ["install", pkg, "--game", os.path.join(root, "blocked"),
+                                                    "--car", "5"], 1, fresh_blocked, {
+            "C": ["Cannot create folder \"", "obrinex\". Cannot create a file when that file already exists. Nothing "
+                  "was installed"],
+            "de_DE.UTF-8": ["obrinex\" kann nicht angelegt werden. Eine Datei kann nicht angelegt werden, wenn sie "
+                            "schon existiert. Nichts wurde installiert"],
+            "cs_CZ.UTF-8": ["obrinex\" nelze vytvořit. Soubor nelze vytvořit, pokud již existuje. Nic nebylo "
+                            "nainstalováno"],
+            "fr_FR.UTF-8": ["Impossible de créer le dossier \"", "Impossible de créer un fichier qui existe déjà. "
+                            "Rien n'a été installé"]}),
+        ("a file that cannot be written, install", ["install", pkg, "--game", os.path.join(root, "unwritable"),
+                                                    "--car", "5"], 1, fresh_blocked, {
+            "C": ["failed  copy   package/maps/body.bmp -> maps/body.bmp: Access is denied"],
+            "de_DE.UTF-8": ["failed  kopiere package/maps/body.bmp -> maps/body.bmp: Zugriff verweigert"],
+            "cs_CZ.UTF-8": ["failed  kopie  package/maps/body.bmp -> maps/body.bmp: Přístup byl odepřen"],
+            "fr_FR.UTF-8": ["failed  copie  package/maps/body.bmp -> maps/body.bmp: Accès refusé"]}),
+        ("a file another car uses, a dry run", ["install", other, "--game", shared_game, "--car", "6", "--dry-run"],
+         0, None, {
+            "C": ["shares maps/body.bmp with row 5 (Racer)\n", "would record row 6: Manta in place of Bolt Ace"],
+            "de_DE.UTF-8": ["shares maps/body.bmp mit Zeile 5 (Racer)\n", "would Eintrag Zeile 6: Manta anstelle von"],
+            "cs_CZ.UTF-8": ["shares maps/body.bmp s řádkem 5 (Racer)\n", "would zápis řádku 6: Manta místo Bolt"],
+            "fr_FR.UTF-8": ["shares maps/body.bmp avec la ligne 5 (Racer)\n",
+                            "would inscription ligne 6 : Manta à la place de"]}),
+        ("a file another car uses, --no-shared", ["install", other, "--game", shared_game, "--car", "6",
+                                                  "--no-shared"], 1, None, {
+            "C": ["failed: maps/body.bmp: another car uses this file; nothing was installed (--no-shared)"],
+            "de_DE.UTF-8": ["maps/body.bmp: ein anderes Auto nutzt diese Datei; es wurde nichts installiert"],
+            "cs_CZ.UTF-8": ["maps/body.bmp: tento soubor používá jiné auto; nic nebylo nainstalováno"],
+            "fr_FR.UTF-8": ["maps/body.bmp : une autre voiture utilise ce fichier ; rien n'a été installé"]}),
+        ("the help's value names", ["install", "--help"], 0, None, {
+            "C": ["--game DIR", "--wait SECONDS", "--lang LANG:{", "--package-folder PATH"],
+            "de_DE.UTF-8": ["--game ORDNER", "--wait SEKUNDEN", "--lang SPRACHE:{", "--package-folder PFAD"],
+            "cs_CZ.UTF-8": ["--game SLOŽKA", "--wait SEKUNDY", "--lang JAZYK:{", "--package-folder CESTA"],
+            "fr_FR.UTF-8": ["--game DOSSIER", "--wait SECONDES", "--lang LANGUE:{", "--package-folder CHEMIN"]}),
+    ]
+    # Last, as it changes the folder: the other car installed over the shared map.
+    def shared_over():
+        if not os.path.exists(os.path.join(root, "shared-over")):
+            rc, _, err = run(["install", other, "--game", shared_game, "--car", "6"], "C")
+            check("premise: the other car installed over the shared map", rc == 0, err)
+            write(os.path.join(root, "shared-over"), b"")
+    failing.append(("a file another car holds now, list", ["list", "--game", shared_game], 0, shared_over, {
+        "C": ["now Manta's: maps/body.bmp"],
+        "de_DE.UTF-8": ["jetzt von Manta: maps/body.bmp"], "cs_CZ.UTF-8": ["nyní patří Manta: maps/body.bmp"],
+        "fr_FR.UTF-8": ["maintenant à Manta : maps/body.bmp"]}))
+    for name, args, status, fixture, said in failing:
+        for lang, words in said.items():
+            if fixture:
+                fixture()
+            rc, out, err = run(args, lang)
+            check(f"{lang}: {name}: status {status}, said in the language",
+                  rc == status and all(w in out + err for w in words), f"exit {rc}: {out!r} {err!r}")
+            if lang != "C":
+                leftover = [w for w in said["C"] if len(w) > 20 and w in out + err]
+                check(f"{lang}: {name}: none of the English words left", not leftover, leftover)
+
 finish("language")
