@@ -170,9 +170,12 @@ class PosixHost : public Host {
                 package.push_back(&entry);
             }
         }
-        if (std::string damage = archive_->verify(package, forCopies); !damage.empty()) {
-            result.problems.push_back("The archive " + named + " is damaged: " + damage + ".");
-            return result;
+        named_ = named;
+        if (!forCopies) {
+            if (std::string damage = archive_->verify(package); !damage.empty()) {
+                result.problems.push_back(damagedText(damage));
+                return result;
+            }
         }
         result.folder = cp1252ToUtf8(chosen);
         for (const ArchiveEntry& entry : archive_->entries()) {
@@ -187,8 +190,17 @@ class PosixHost : public Host {
         return result;
     }
 
+    std::string archiveDamage() override {
+        return archive_ && !archive_->damage().empty() ? damagedText(archive_->damage()) : std::string();
+    }
+
   private:
+    std::string damagedText(const std::string& damage) const {
+        return "The archive " + named_ + " is damaged: " + damage + ".";
+    }
+
     PosixFileSystem files_;
+    std::string named_; // the archive's path as the program names files, quoted
     std::unique_ptr<ArchiveReader> archive_;
     std::unique_ptr<ArchiveFileSystem> archiveFiles_;
 };
