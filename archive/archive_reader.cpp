@@ -476,20 +476,31 @@ bool ArchiveReader::seek(std::size_t position) {
             return false;
         }
         current_ = headersRead_++;
-        if (*current_ < position && kind_ != ArchiveKind::Zip) {
-            keepPassedOver(*current_);
+        if (*current_ < position && kind_ != ArchiveKind::Zip && !keepPassedOver(*current_)) {
+            // The data passed over is read and dropped here rather than skipped by libarchive,
+            // whose 7z reader can lose its place when it skips far within a solid block.
+            static thread_local std::vector<char> scratch(std::size_t{1} << 16);
+            la_ssize_t n = 0;
+            while ((n = archive_read_data(handle_.get(), scratch.data(), scratch.size())) > 0) {
+            }
+            if (n < 0) {
+                streamDamage_ = failure("it is damaged");
+                handle_.reset();
+                current_.reset();
+                return false;
+            }
         }
     }
     return true;
 }
 
-void ArchiveReader::keepPassedOver(std::size_t position) {
+bool ArchiveReader::keepPassedOver(std::size_t position) {
     auto entry = std::lower_bound(entries_.begin(), entries_.end(), position,
                                   [](const ArchiveEntry& e, std::size_t p) { return e.position < p; });
     if (entry == entries_.end() || entry->position != position || entry->kind != EntryKind::File ||
         refusalOf(*entry) || !entry->size || *entry->size > kLargestKept ||
         passedOverBytes_ + *entry->size > kKeptBudget || passedOver_.count(position) != 0) {
-        return;
+        return false;
     }
     // One byte more than declared tells an entry that runs on; such an entry is not kept, and
     // reading it for a copy later names the damage.
@@ -508,6 +519,7 @@ void ArchiveReader::keepPassedOver(std::size_t position) {
         passedOverBytes_ += got;
         passedOver_.emplace(position, std::move(data));
     }
+    return true;
 }
 
 // Reads one entry's data and stops, as damage, at the first byte beyond its declared size.

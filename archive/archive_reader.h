@@ -125,8 +125,8 @@ class ArchiveReader {
     ArchiveKind kind_ = ArchiveKind::Zip;
     std::vector<ArchiveEntry> entries_;
     // Keeps the data of the file entry at `position`, whose header was just read, when the
-    // archive can only be read in order and the budget allows.
-    void keepPassedOver(std::size_t position);
+    // archive can only be read in order and the budget allows; false when it read none of it.
+    bool keepPassedOver(std::size_t position);
 
     std::size_t passes_ = 0;
     // Small files (a descriptor, a readme) read before they are asked for, kept within a small

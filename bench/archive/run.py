@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Installing a ~100 MB package (a 20 MB model, 80 maps of 1 MB) with obrinex from its folder,
-from a stored ZIP, a deflated ZIP and a tar.gz, against what a player does by hand with the
-deflated ZIP: unzip it into a scratch folder, copy each of its folders into the game folder with
-one cp, and sync the game folder's file system (sync -f). The sources take turns run by run, in
-an order that rotates, so that whatever else the machine does falls on all of them alike; a
-fresh game folder for every run. The maps are listed in setup.ini in an order unlike the
-archives' own, as real packages do. Prints the median wall time of each and its ratio to the
-work by hand.
+"""obrinex installing from archives: the wall time and the peak resident memory of each source,
+against what a player does by hand with the same archive: unpack it into a scratch folder (unzip,
+tar x, 7zz x), copy each of its folders into the game folder with one cp, and sync the game
+folder's file system (sync -f).
+
+Two packages: bench/install's (146 MB: two models, 100 maps of 1 MB, sounds, the vehicle table;
+installed over row 5 with --sounds --vehicles) from its folder, a deflated ZIP, a tar.gz and a 7z;
+and one of 524 MB (a 20 MB model, 100 maps of 5 MB) from a deflated ZIP and a tar.gz. The maps are
+listed in setup.ini in an order unlike the archives' own, as real packages do. The sources take
+turns run by run, in an order that rotates, so that whatever else the machine does falls on all
+of them alike; a fresh game folder for every run. Prints the median wall time of each, its ratio
+to the work by hand with the same archive, and its largest peak resident memory.
 
 Usage: bench/archive/run.py PATH-TO-obrinex [RUNS]   (scripts/bench: build-release/bin/obrinex)
 """
@@ -14,6 +18,8 @@ import os, random, shutil, statistics, subprocess, sys, tempfile, time
 
 cli = os.path.abspath(sys.argv[1])
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+MB = 1 << 20
+SOUNDS = ["on.wav", "off.wav", "0.wav", "1.wav", "horn.wav"]
 
 
 def write(path, data):
@@ -22,14 +28,48 @@ def write(path, data):
         f.write(data)
 
 
+def pattern(size, seed):
+    """bench/install's content: a 64 KiB block of the seed repeated."""
+    block = bytes((seed * 7 + i) % 251 for i in range(65536))
+    return (block * (size // len(block) + 1))[:size]
+
+
 def run(command, **kwargs):
     p = subprocess.run(command, capture_output=True, **kwargs)
     if p.returncode != 0:
         sys.exit(f"{' '.join(command)}: exit {p.returncode}: {p.stderr.decode()}")
 
 
-with tempfile.TemporaryDirectory() as root:
-    pkg = os.path.join(root, "Racer")
+def measured(command):
+    """Wall time and peak resident memory (MiB) of one process."""
+    start = time.perf_counter()
+    p = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(p.pid, 0)
+    elapsed = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{' '.join(command)}: exit {status}: {p.stderr.read().decode()}")
+    return elapsed, usage.ru_maxrss / 1024
+
+
+def bench_package(root):
+    pkg = os.path.join(root, "bench")
+    maps = [f"map{i:03}.bmp" for i in range(100)]
+    listed = maps[:]
+    random.Random(3).shuffle(listed)
+    write(os.path.join(pkg, "setup.ini"),
+          ("Bench, Ann, a\r\ncar.4ds\r\nextra.4ds\r\n" + "".join(m + "\r\n" for m in listed)).encode())
+    write(os.path.join(pkg, "models", "car.4ds"), pattern(20 * MB, 1))
+    write(os.path.join(pkg, "models", "extra.4ds"), pattern(2 * MB, 2))
+    for i, name in enumerate(maps):
+        write(os.path.join(pkg, "maps", name), pattern(MB, 10 + i))
+    for i, name in enumerate(SOUNDS):
+        write(os.path.join(pkg, "sounds", name), pattern(300 * 1024, 200 + i))
+    write(os.path.join(pkg, "tables", "vehicles.bin"), pattern(64 * 1024, 250))
+    return pkg, ["--sounds", "--vehicles"]
+
+
+def large_package(root):
+    pkg = os.path.join(root, "large")
     rng = random.Random(1)
 
     # Half random bytes, half repeated: compressible as real textures are, not trivially.
@@ -37,48 +77,79 @@ with tempfile.TemporaryDirectory() as root:
         half = rng.randbytes(size // 2)
         return half + bytes(size - len(half))
 
-    maps = [f"map{i:02}.bmp" for i in range(80)]
+    maps = [f"map{i:03}.bmp" for i in range(100)]
     listed = maps[:]
     rng.shuffle(listed)
     write(os.path.join(pkg, "setup.ini"),
-          ("Racer, Ann, a\r\ncar.4ds\r\n\r\n" + "".join(m + "\r\n" for m in listed)).encode())
-    write(os.path.join(pkg, "models", "car.4ds"), content(20 << 20))
+          ("Large, Ann, a\r\ncar.4ds\r\n\r\n" + "".join(m + "\r\n" for m in listed)).encode())
+    write(os.path.join(pkg, "models", "car.4ds"), content(20 * MB))
     for name in maps:
-        write(os.path.join(pkg, "maps", name), content(1 << 20))
-    archives = {}
-    for name, command in (("stored zip", ["zip", "-q0r"]), ("deflated zip", ["zip", "-qr"]),
-                          ("tar.gz", ["tar", "czf"])):
-        target = os.path.join(root, name.replace(" ", "-") + (".tar.gz" if "tar" in name else ".zip"))
-        run(command + [target, "Racer"], cwd=root)
-        archives[name] = target
+        write(os.path.join(pkg, "maps", name), content(5 * MB))
+    return pkg, []
+
+
+def pack(kind, pkg, target):
+    parent, name = os.path.split(pkg)
+    commands = {"deflated ZIP": ["zip", "-qr", target, name], "tar.gz": ["tar", "czf", target, name],
+                "7z": ["7zz", "a", "-bd", "-bso0", target, name]}
+    run(commands[kind], cwd=parent)
+
+
+def unpack(kind, archive, scratch):
+    os.makedirs(scratch, exist_ok=True)
+    commands = {"deflated ZIP": ["unzip", "-q", archive, "-d", scratch], "tar.gz": ["tar", "xzf", archive, "-C", scratch],
+                "7z": ["7zz", "x", "-bd", "-bso0", f"-o{scratch}", archive]}
+    run(commands[kind])
+
+
+with tempfile.TemporaryDirectory(prefix="obrinex-bench-", dir=os.environ.get("OBRINEX_BENCH_DIR")) as root:
+    sources = {}  # name -> (command or callable, package options)
     game = os.path.join(root, "game")
     scratch = os.path.join(root, "scratch")
+    for make, kinds in ((bench_package, ("deflated ZIP", "tar.gz", "7z")), (large_package, ("deflated ZIP", "tar.gz"))):
+        pkg, options = make(root)
+        label = os.path.basename(pkg)
+        install = lambda source, options=options: measured(
+            [cli, "install", source, "--game", game, "--car", "5", "--quiet", *options])
+        if make is bench_package:
+            sources[f"{label}: folder"] = (lambda pkg=pkg, install=install: install(pkg), None)
+        for kind in kinds:
+            archive = os.path.join(root, f"{label}-{kind.replace(' ', '-')}")
+            pack(kind, pkg, archive)
+            name = os.path.basename(pkg)
 
-    def obrinex(source):
-        return lambda: run([cli, "install", source, "--game", game, "--car", "5"])
+            def by_hand(kind=kind, archive=archive, name=name):
+                start = time.perf_counter()
+                unpack(kind, archive, scratch)
+                for folder in sorted(os.listdir(os.path.join(scratch, name))):
+                    if os.path.isdir(os.path.join(scratch, name, folder)):
+                        run(["cp", "-r", os.path.join(scratch, name, folder), game])
+                run(["sync", "-f", game])
+                return time.perf_counter() - start, None
 
-    def by_hand():
-        run(["unzip", "-q", archives["deflated zip"], "-d", scratch])
-        for folder in ("models", "maps"):
-            run(["cp", "-r", os.path.join(scratch, "Racer", folder), game])
-        run(["sync", "-f", game])
+            size = os.path.getsize(archive) / 1e6
+            sources[f"{label}: {kind} ({size:.0f} MB)"] = (
+                lambda archive=archive, install=install: install(archive), f"{label}: {kind} by hand")
+            sources[f"{label}: {kind} by hand"] = (by_hand, None)
 
-    sources = {"folder": obrinex(pkg), **{name: obrinex(path) for name, path in archives.items()},
-               "unzip + cp + sync": by_hand}
     times = {name: [] for name in sources}
+    peaks = {name: [] for name in sources}
     order = list(sources)
     for turn in range(runs):
         for name in order[turn % len(order):] + order[:turn % len(order)]:
             for folder in (game, scratch):
                 shutil.rmtree(folder, ignore_errors=True)
-            os.makedirs(os.path.join(game, "models"))
+            for folder in ("models", "maps", "sounds", "tables"):
+                os.makedirs(os.path.join(game, folder))
             run(["sync"])
-            start = time.perf_counter()
-            sources[name]()
-            times[name].append(time.perf_counter() - start)
-    hand = statistics.median(times["unzip + cp + sync"])
-    for name, measured in times.items():
-        source = archives.get(name)
-        size = f", archive {os.path.getsize(source) / 1e6:.0f} MB" if source else ""
-        print(f"{name:17} median {statistics.median(measured):6.3f} s  (min {min(measured):.3f}, "
-              f"max {max(measured):.3f}{size})  {statistics.median(measured) / hand:5.2f} of the work by hand")
+            elapsed, peak = sources[name][0]()
+            times[name].append(elapsed)
+            if peak is not None:
+                peaks[name].append(peak)
+    for name, measured_times in times.items():
+        median = statistics.median(measured_times)
+        hand = sources[name][1]
+        ratio = f"{median / statistics.median(times[hand]):5.2f} of unpack + cp + sync -f" if hand else ""
+        peak = f"peak {max(peaks[name]):6.1f} MiB" if peaks[name] else " " * 16
+        print(f"{name:32} median {median:7.3f} s (min {min(measured_times):.3f}, max {max(measured_times):.3f})  "
+              f"{peak}  {ratio}")

@@ -74,7 +74,9 @@ PackageArgument packageArgument(Context& context, const std::string& hostPath,
     PackageArgument package = readPackageArgument(context, *folder);
     // A file of the package read for its report (the descriptor, the readme) that turned out
     // damaged names the archive as damaged, before any option is judged by what it says.
-    if (std::string damage = context.host.archiveDamage(); !damage.empty()) {
+    if (std::string damage = context.host.archiveDamage();
+        !damage.empty() && std::find(package.archiveProblems.begin(), package.archiveProblems.end(),
+                                     damage) == package.archiveProblems.end()) {
         package.report.problems.insert(package.report.problems.begin(), damage);
         package.archiveProblems.insert(package.archiveProblems.begin(), damage);
     }
