@@ -41,14 +41,16 @@ def run(command, **kwargs):
 
 
 def measured(command):
-    """Wall time and peak resident memory (MiB) of one process."""
-    start = time.perf_counter()
-    p = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(p.pid, 0)
-    elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{' '.join(command)}: exit {status}: {p.stderr.read().decode()}")
-    return elapsed, usage.ru_maxrss / 1024
+    """Wall time and peak resident memory (MiB) of one process, the memory as /usr/bin/time -v
+    tells it (the rusage of a child forked from this script would count the script's own memory,
+    which the child had before it became obrinex)."""
+    with tempfile.NamedTemporaryFile() as peak:
+        start = time.perf_counter()
+        p = subprocess.run(["/usr/bin/time", "-q", "-f", "%M", "-o", peak.name, *command], capture_output=True)
+        elapsed = time.perf_counter() - start
+        if p.returncode != 0:
+            sys.exit(f"{' '.join(command)}: exit {p.returncode}: {p.stderr.decode()}")
+        return elapsed, int(open(peak.name).read().split()[-1]) / 1024
 
 
 def bench_package(root):

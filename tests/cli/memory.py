@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """obrinex reading archives in a few MiB, whatever the archive holds or claims. An installation
 from a deflated ZIP, a tar.gz and a 7z of a 60 MB package, and inspect of each, peak under
-20 MiB of resident memory. A run that reads an archive holds its data segment to a limit, so that
+20 MiB of resident memory (the 7z with a 1 MiB dictionary: the decoder's window is the archive's
+choice, 16 MiB for 7-Zip's default, and is memory the format needs). A run that reads an archive holds its data segment to a limit, so that
 a header claiming a huge block (here a 7z whose LZMA2 coder claims a 1 GiB dictionary) makes the
 allocation fail inside libarchive: the archive is named damaged, status 1, nothing written, the
 process small; the same archive claiming a small dictionary is sound, which shows that the claim
