@@ -116,7 +116,8 @@ with tempfile.TemporaryDirectory(prefix="obrinex-bench-", dir=os.environ.get("OB
         if make is bench_package:
             sources[f"{label}: folder"] = (lambda pkg=pkg, install=install: install(pkg), None)
         for kind in kinds:
-            archive = os.path.join(root, f"{label}-{kind.replace(' ', '-')}")
+            extension = {"deflated ZIP": ".zip", "tar.gz": ".tar.gz", "7z": ".7z"}[kind]
+            archive = os.path.join(root, label + extension)
             pack(kind, pkg, archive)
             name = os.path.basename(pkg)
 
