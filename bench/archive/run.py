@@ -10,7 +10,8 @@ and one of 524 MB (a 20 MB model, 100 maps of 5 MB) from a deflated ZIP and a ta
 listed in setup.ini in an order unlike the archives' own, as real packages do. The sources take
 turns run by run, in an order that rotates, so that whatever else the machine does falls on all
 of them alike; a fresh game folder for every run. Prints the median wall time of each, its ratio
-to the work by hand with the same archive, and its largest peak resident memory.
+to the work by hand with the same archive, and its largest peak resident memory; and the same of
+`obrinex inspect` of each archive, which reads every file through.
 
 Usage: bench/archive/run.py PATH-TO-obrinex [RUNS]   (scripts/bench: build-release/bin/obrinex)
 """
@@ -134,6 +135,7 @@ with tempfile.TemporaryDirectory(prefix="obrinex-bench-", dir=os.environ.get("OB
             sources[f"{label}: {kind} ({size:.0f} MB)"] = (
                 lambda archive=archive, install=install: install(archive), f"{label}: {kind} by hand")
             sources[f"{label}: {kind} by hand"] = (by_hand, None)
+            sources[f"{label}: {kind} inspect"] = (lambda archive=archive: measured([cli, "inspect", archive]), None)
 
     times = {name: [] for name in sources}
     peaks = {name: [] for name in sources}
