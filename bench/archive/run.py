@@ -4,8 +4,9 @@ against what a player does by hand with the same archive: unpack it into a scrat
 tar x, 7zz x), copy each of its folders into the game folder with one cp, and sync the game
 folder's file system (sync -f).
 
-Two packages: bench/install's (146 MB: two models, 100 maps of 1 MB, sounds, the vehicle table;
-installed over row 5 with --sounds --vehicles) from its folder, a deflated ZIP, a tar.gz and a 7z;
+Two packages: one shaped as bench/install's (146 MB: two models, 100 maps of 1 MB, sounds, the
+vehicle table; installed over row 5 with --sounds --vehicles), its files half random bytes and
+half zeros, as compressible as real textures are, from its folder, a deflated ZIP, a tar.gz and a 7z;
 and one of 524 MB (a 20 MB model, 100 maps of 5 MB) from a deflated ZIP and a tar.gz. The maps are
 listed in setup.ini in an order unlike the archives' own, as real packages do. The sources take
 turns run by run, in an order that rotates, so that whatever else the machine does falls on all
@@ -29,10 +30,13 @@ def write(path, data):
         f.write(data)
 
 
-def pattern(size, seed):
-    """bench/install's content: a 64 KiB block of the seed repeated."""
-    block = bytes((seed * 7 + i) % 251 for i in range(65536))
-    return (block * (size // len(block) + 1))[:size]
+RNG = random.Random(1)
+
+
+def content(size):
+    """Half random bytes, half repeated: compressible as real textures are, not trivially."""
+    half = RNG.randbytes(size // 2)
+    return half + bytes(size - len(half))
 
 
 def run(command, **kwargs):
@@ -61,28 +65,21 @@ def bench_package(root):
     random.Random(3).shuffle(listed)
     write(os.path.join(pkg, "setup.ini"),
           ("Bench, Ann, a\r\ncar.4ds\r\nextra.4ds\r\n" + "".join(m + "\r\n" for m in listed)).encode())
-    write(os.path.join(pkg, "models", "car.4ds"), pattern(20 * MB, 1))
-    write(os.path.join(pkg, "models", "extra.4ds"), pattern(2 * MB, 2))
+    write(os.path.join(pkg, "models", "car.4ds"), content(20 * MB))
+    write(os.path.join(pkg, "models", "extra.4ds"), content(2 * MB))
     for i, name in enumerate(maps):
-        write(os.path.join(pkg, "maps", name), pattern(MB, 10 + i))
+        write(os.path.join(pkg, "maps", name), content(MB))
     for i, name in enumerate(SOUNDS):
-        write(os.path.join(pkg, "sounds", name), pattern(300 * 1024, 200 + i))
-    write(os.path.join(pkg, "tables", "vehicles.bin"), pattern(64 * 1024, 250))
+        write(os.path.join(pkg, "sounds", name), content(300 * 1024))
+    write(os.path.join(pkg, "tables", "vehicles.bin"), content(64 * 1024))
     return pkg, ["--sounds", "--vehicles"]
 
 
 def large_package(root):
     pkg = os.path.join(root, "large")
-    rng = random.Random(1)
-
-    # Half random bytes, half repeated: compressible as real textures are, not trivially.
-    def content(size):
-        half = rng.randbytes(size // 2)
-        return half + bytes(size - len(half))
-
     maps = [f"map{i:03}.bmp" for i in range(100)]
     listed = maps[:]
-    rng.shuffle(listed)
+    random.Random(4).shuffle(listed)
     write(os.path.join(pkg, "setup.ini"),
           ("Large, Ann, a\r\ncar.4ds\r\n\r\n" + "".join(m + "\r\n" for m in listed)).encode())
     write(os.path.join(pkg, "models", "car.4ds"), content(20 * MB))
