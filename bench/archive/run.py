@@ -7,19 +7,22 @@ folder's file system (sync -f).
 Two packages: one shaped as bench/install's (146 MB: two models, 100 maps of 1 MB, sounds, the
 vehicle table; installed over row 5 with --sounds --vehicles), its files half random bytes and
 half zeros, as compressible as real textures are, from its folder, a deflated ZIP, a tar.gz and a 7z;
-and one of 524 MB (a 20 MB model, 100 maps of 5 MB) from a deflated ZIP and a tar.gz. The maps are
+and one of 524 MB of random bytes (a 20 MB model, 100 maps of 5 MB) from a deflated ZIP and a
+tar.gz, each archive as large. The maps are
 listed in setup.ini in an order unlike the archives' own, as real packages do. The sources take
 turns run by run, in an order that rotates, so that whatever else the machine does falls on all
 of them alike; a fresh game folder for every run. Prints the median wall time of each, its ratio
 to the work by hand with the same archive, and its largest peak resident memory; and the same of
 `obrinex inspect` of each archive, which reads every file through.
 
-Usage: bench/archive/run.py PATH-TO-obrinex [RUNS]   (scripts/bench: build-release/bin/obrinex)
+Usage: bench/archive/run.py PATH-TO-obrinex [RUNS] [large]   (scripts/bench: build-release/bin/obrinex)
+       large: the 524 MB package only
 """
 import os, random, shutil, statistics, subprocess, sys, tempfile, time
 
 cli = os.path.abspath(sys.argv[1])
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+only_large = sys.argv[3:] == ["large"]
 MB = 1 << 20
 SOUNDS = ["on.wav", "off.wav", "0.wav", "1.wav", "horn.wav"]
 
@@ -82,9 +85,10 @@ def large_package(root):
     random.Random(4).shuffle(listed)
     write(os.path.join(pkg, "setup.ini"),
           ("Large, Ann, a\r\ncar.4ds\r\n\r\n" + "".join(m + "\r\n" for m in listed)).encode())
-    write(os.path.join(pkg, "models", "car.4ds"), content(20 * MB))
+    # Random bytes, which no compression shrinks: the archives are as large as the package.
+    write(os.path.join(pkg, "models", "car.4ds"), RNG.randbytes(20 * MB))
     for name in maps:
-        write(os.path.join(pkg, "maps", name), content(5 * MB))
+        write(os.path.join(pkg, "maps", name), RNG.randbytes(5 * MB))
     return pkg, []
 
 
@@ -106,7 +110,8 @@ with tempfile.TemporaryDirectory(prefix="obrinex-bench-", dir=os.environ.get("OB
     sources = {}  # name -> (command or callable, package options)
     game = os.path.join(root, "game")
     scratch = os.path.join(root, "scratch")
-    for make, kinds in ((bench_package, ("deflated ZIP", "tar.gz", "7z")), (large_package, ("deflated ZIP", "tar.gz"))):
+    packages = ((bench_package, ("deflated ZIP", "tar.gz", "7z")), (large_package, ("deflated ZIP", "tar.gz")))
+    for make, kinds in packages[1:] if only_large else packages:
         pkg, options = make(root)
         label = os.path.basename(pkg)
         install = lambda source, options=options: measured(
