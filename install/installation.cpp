@@ -1,7 +1,7 @@
 #include "install/installation.h"
 
 #include "base/errors.h"
-#include "ledger/ledger_folder.h"
+#include "install/install_journal.h"
 
 namespace obrinex {
 

@@ -74,12 +74,15 @@ class Host {
     // Opens `hostPath` as an archive when it names a file rather than a folder, and from then on
     // files() shows the package inside it below programFolder(hostPath); nothing for anything
     // else. `packageFolder` chooses the folder inside. Every file of the package is read and
-    // checked first; with `forCopies`, what the memory budget allows is kept for the copies of
-    // an installation. UsageError when this host reads no archives or the archive has no such
-    // folder.
+    // checked first, unless `forCopies`: an installation's copies then read the archive once,
+    // comparing each check as they go (archiveDamage() names what they found). UsageError when
+    // this host reads no archives or the archive has no such folder.
     virtual std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
                                                        const std::optional<std::string>& packageFolder,
                                                        bool forCopies) = 0;
+    // Once a read of the archive that openArchive opened found it damaged: the problem that
+    // names the archive so (Windows-1252, one sentence); "" otherwise.
+    virtual std::string archiveDamage() { return {}; }
     // Test seam: from now on every change files() makes to the disk is appended to the file at
     // `hostPath` (obrinex-script's trace); false where the host cannot record them.
     virtual bool traceTo(const std::string& hostPath) {
@@ -170,7 +173,9 @@ void printJson(std::ostream& out, const Json& value);
 // names, UTF-8.
 std::string relativeJsonPath(std::string relative);
 
-enum class PackageUse { Inspect, Install };
+// Inspect and DryRun read every file of an archived package through first; Install reads it
+// once, in its copies.
+enum class PackageUse { Inspect, DryRun, Install };
 
 // The package given on the command line, read once.
 struct PackageArgument {

@@ -72,7 +72,15 @@ PackageArgument packageArgument(Context& context, const std::string& hostPath,
                          context.host.shownHostPath(hostPath) + " is no archive file"};
     }
     PackageArgument package = readPackageArgument(context, *folder);
-    if (use == PackageUse::Install && !package.archiveProblems.empty()) {
+    // A file of the package read for its report (the descriptor, the readme) that turned out
+    // damaged names the archive as damaged, before any option is judged by what it says.
+    if (std::string damage = context.host.archiveDamage();
+        !damage.empty() && std::find(package.archiveProblems.begin(), package.archiveProblems.end(),
+                                     damage) == package.archiveProblems.end()) {
+        package.report.problems.insert(package.report.problems.begin(), damage);
+        package.archiveProblems.insert(package.archiveProblems.begin(), damage);
+    }
+    if (use != PackageUse::Inspect && !package.archiveProblems.empty()) {
         PackageRefused refused;
         Json failures = Json::array();
         for (const std::string& problem : package.archiveProblems) {

@@ -10,7 +10,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 #include <unistd.h>
+
+// AddressSanitizer reserves terabytes of shadow memory, which a limit of the data segment forbids.
+#if defined(__SANITIZE_ADDRESS__)
+#define OBRINEX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OBRINEX_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace obrinex::cli {
 
@@ -28,6 +38,22 @@ std::string firstNames(const std::string& path, std::size_t count) {
         end = path.find('/', i == 0 ? 0 : end + 1);
     }
     return path.substr(0, end);
+}
+
+// A run that reads an archive needs a few MiB; no header of it, however large a block it claims,
+// may make the process take more than this. An allocation beyond it fails inside libarchive,
+// which names the archive damaged, where the system would otherwise run out of memory.
+constexpr rlim_t kArchiveDataLimit = rlim_t{256} << 20;
+
+void limitDataSegment() {
+#ifndef OBRINEX_ADDRESS_SANITIZER
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_DATA, &limit) == 0 &&
+        (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kArchiveDataLimit)) {
+        limit.rlim_cur = kArchiveDataLimit;
+        ::setrlimit(RLIMIT_DATA, &limit);
+    }
+#endif
 }
 
 class PosixHost : public Host {
@@ -100,6 +126,7 @@ class PosixHost : public Host {
             return std::nullopt;
         }
         ArchivedPackage result;
+        limitDataSegment();
         auto opened = ArchiveReader::open(hostPath);
         if (opened.kind) {
             result.kind = archiveKindName(*opened.kind);
@@ -170,9 +197,12 @@ class PosixHost : public Host {
                 package.push_back(&entry);
             }
         }
-        if (std::string damage = archive_->verify(package, forCopies); !damage.empty()) {
-            result.problems.push_back("The archive " + named + " is damaged: " + damage + ".");
-            return result;
+        named_ = named;
+        if (!forCopies) {
+            if (std::string damage = archive_->verify(package); !damage.empty()) {
+                result.problems.push_back(damagedText(damage));
+                return result;
+            }
         }
         result.folder = cp1252ToUtf8(chosen);
         for (const ArchiveEntry& entry : archive_->entries()) {
@@ -187,8 +217,17 @@ class PosixHost : public Host {
         return result;
     }
 
+    std::string archiveDamage() override {
+        return archive_ && !archive_->damage().empty() ? damagedText(archive_->damage()) : std::string();
+    }
+
   private:
+    std::string damagedText(const std::string& damage) const {
+        return "The archive " + named_ + " is damaged: " + damage + ".";
+    }
+
     PosixFileSystem files_;
+    std::string named_; // the archive's path as the program names files, quoted
     std::unique_ptr<ArchiveReader> archive_;
     std::unique_ptr<ArchiveFileSystem> archiveFiles_;
 };
