@@ -55,7 +55,7 @@ InstallationOutcome runInstallation(FileSystem& files, const InstallationRequest
     // The log as it is now, not as it was when the choices were made: rows that another run
     // recorded meanwhile stay.
     try {
-        outcome.log = readLogOnDisk(files, game);
+        outcome.log = readLogOnDisk(files, game, request.log.codePage);
     } catch (const AppError& error) {
         outcome.error = error.text();
         return outcome;
