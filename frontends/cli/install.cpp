@@ -44,6 +44,7 @@ struct InstallOptions {
     bool json = false;
     bool quiet = false;
     int wait = 60;
+    std::optional<unsigned> codePage;
 };
 
 // A name of the list, matched as Windows matches file names; nothing when it has none such.
@@ -148,6 +149,7 @@ Json logJson(const std::vector<RecordedRow>& rows) {
 }
 
 int runInstall(Context& context, const InstallOptions& options) {
+    chooseCodePage(context, options.codePage, &options.game);
     const PackageArgument packageGiven =
         packageArgument(context, options.package, options.packageFolder, PackageUse::Install);
     const std::string& package = packageGiven.folder;
@@ -196,8 +198,11 @@ int runInstall(Context& context, const InstallOptions& options) {
                         << failure["reason"].get<std::string>() << '\n';
         }
         if (options.json) {
-            printJson(context.out,
-                      Json{{"plan", plan}, {"log", log}, {"done", done}, {"failures", failures}});
+            printJson(context.out, Json{{"plan", plan},
+                                        {"log", log},
+                                        {"done", done},
+                                        {"failures", failures},
+                                        {"codePage", context.codePage}});
         }
         return done || options.dryRun ? kDone : kProblems;
     };
@@ -216,12 +221,13 @@ int runInstall(Context& context, const InstallOptions& options) {
     }
     InstallationRequest request =
         requestFromOptions(files, options, package, game, report, rows, colour, variant);
+    request.log.codePage = context.codePage;
 
     if (options.dryRun) {
         const InstallPlan plan = planInstallation(request.choices, files);
         std::vector<RecordedRow> planned;
         try {
-            planned = plannedLogRows(readLogOnDisk(files, game).rows, request.log);
+            planned = plannedLogRows(readLogOnDisk(files, game, context.codePage).rows, request.log);
         } catch (const AppError& error) {
             failures.push_back(Json{{"path", ""}, {"reason", shownText(context, error.text())}});
         }
@@ -365,6 +371,7 @@ Command addInstallCommand(CLI::App& app, Context& context) {
     command->add_flag("--dry-run", options->dryRun, "Work the installation out and print it; write nothing");
     addWaitOption(*command, options->wait);
     addQuietFlag(*command, options->quiet);
+    addCodePageOption(*command, options->codePage);
     addJsonFlag(*command, options->json);
     command->footer(
         "Exit status 0 when done (or the dry run was worked out), 1 when a file or the log failed,\n"
@@ -374,11 +381,12 @@ Command addInstallCommand(CLI::App& app, Context& context) {
         "  obrinex install ~/Downloads/racer --car 5 --car 6 --sounds\n");
     return {command, [&context, options] { return runInstall(context, *options); },
             [options] { return options->json; },
-            [](const std::string& reason) {
+            [&context](const std::string& reason) {
                 return Json{{"plan", Json::array()},
                             {"log", Json::array()},
                             {"done", false},
-                            {"failures", Json::array({Json{{"path", ""}, {"reason", reason}}})}};
+                            {"failures", Json::array({Json{{"path", ""}, {"reason", reason}}})},
+                            {"codePage", context.codePage}};
             }};
 }
 

@@ -22,7 +22,7 @@ PackageArgument readPackageArgument(Context& context, std::string folder) {
         package.archiveProblems = archive->problems;
         return package;
     }
-    report = readPackage(context.host.files(), package.folder);
+    report = readPackage(context.host.files(), package.folder, context.codePage);
     if (!archive) {
         return package;
     }
@@ -79,8 +79,11 @@ PackageArgument packageArgument(Context& context, const std::string& hostPath,
             refused.problems.push_back(shownText(context, problem));
             failures.push_back(Json{{"path", ""}, {"reason", shownText(context, problem)}});
         }
-        refused.json =
-            Json{{"plan", Json::array()}, {"log", Json::array()}, {"done", false}, {"failures", failures}};
+        refused.json = Json{{"plan", Json::array()},
+                            {"log", Json::array()},
+                            {"done", false},
+                            {"failures", failures},
+                            {"codePage", context.codePage}};
         throw refused;
     }
     return package;

@@ -6,6 +6,7 @@
 #include "frontends/cli/cli.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_host_view.h"
+#include "platform/wine_registry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -81,6 +82,41 @@ class PosixHost : public Host {
     std::string shownHostPath(const std::string& hostPath) override { return shownHostName(hostPath); }
 
     bool errorIsTerminal() override { return ::isatty(2) != 0; }
+
+    unsigned localeCodePage() override {
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const auto value = environment(name);
+            if (value && !value->empty()) {
+                return ansiCodePageOfLocale(*value);
+            }
+        }
+        return kWindows1252;
+    }
+
+    std::optional<unsigned> prefixCodePage(const std::string& hostPath) override {
+        std::error_code error;
+        std::filesystem::path folder = std::filesystem::absolute(hostPath, error).lexically_normal();
+        if (error) {
+            return std::nullopt;
+        }
+        // The nearest folder above it that holds a registry, as the finder knows a prefix.
+        PosixHostView view;
+        for (; !folder.empty(); folder = folder.parent_path()) {
+            const std::string registry = (folder / "system.reg").string();
+            if (view.isFile(registry)) {
+                const HostFile file = view.readFile(registry, kMaxSystemRegBytes);
+                const auto parsed = file.status == HostFile::Status::Read
+                                        ? WineRegistryFile::parse(file.content)
+                                        : std::nullopt;
+                const unsigned codePage = parsed ? wineAnsiCodePage(*parsed) : 0;
+                return codePage != 0 ? std::optional<unsigned>(codePage) : std::nullopt;
+            }
+            if (folder == folder.parent_path()) {
+                break;
+            }
+        }
+        return std::nullopt;
+    }
 
     bool traceTo(const std::string& hostPath) override {
         auto trace = FileTrace::open(hostPath);

@@ -89,6 +89,8 @@ class Win32Host : public Host {
     // The finder's folders are host paths; on Windows those are UTF-8 (hostOfText).
     std::string shownHostPath(const std::string& hostPath) override { return hostPath; }
 
+    unsigned localeCodePage() override { return systemAnsiCodePage(); }
+
     bool errorIsTerminal() override {
         DWORD mode = 0;
         return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
