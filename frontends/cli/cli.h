@@ -86,9 +86,10 @@ class Host {
     // checked first; with `forCopies`, what the memory budget allows is kept for the copies of
     // an installation. UsageError when this host reads no archives or the archive has no such
     // folder.
+    // Names that say nothing of their encoding are read in the system's code page `codePage`.
     virtual std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
                                                        const std::optional<std::string>& packageFolder,
-                                                       bool forCopies) = 0;
+                                                       bool forCopies, unsigned codePage) = 0;
     // Test seam: from now on every change files() makes to the disk is appended to the file at
     // `hostPath` (obrinex-script's trace); false where the host cannot record them.
     virtual bool traceTo(const std::string& hostPath) {

@@ -66,7 +66,8 @@ PackageArgument packageArgument(Context& context, const std::string& hostPath,
         throw UsageError{"the package folder " + context.host.shownHostPath(hostPath) +
                          " cannot be used: its full path cannot be made, or a name in it holds a backslash"};
     }
-    context.archive = context.host.openArchive(hostPath, packageFolder, use == PackageUse::Install);
+    context.archive =
+        context.host.openArchive(hostPath, packageFolder, use == PackageUse::Install, context.codePage);
     if (!context.archive && packageFolder) {
         throw UsageError{"--package-folder chooses a folder inside an archive, and " +
                          context.host.shownHostPath(hostPath) + " is no archive file"};

@@ -3,13 +3,15 @@
 in 1251, read in the system's code page that obrinex takes from --code-page, from the Wine prefix
 the game folder lies in (found by the registry or given with --game), or from the locale; and a
 package in 1252 that reads as it always did. The log row and the map list file keep the
-descriptor's bytes, and `log` reads them back as they were written.
+descriptor's bytes, and `log` reads them back as they were written. A ZIP whose names a Czech
+Windows wrote in its DOS code page 852, without the UTF-8 flag, and a tar whose names are 1250
+bytes install under 1250 as the folder does.
 
 Usage: tests/cli/codepage.py [PATH-TO-obrinex]
 """
-import json, os, subprocess, sys, tempfile
+import json, os, subprocess, sys, tarfile, tempfile, zipfile
 
-from common import check, finish, write
+from common import check, finish, write, snapshot
 
 cli = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/obrinex")
 
@@ -150,5 +152,58 @@ with tempfile.TemporaryDirectory() as root:
     status, data, err = obrinex(home, {"LC_ALL": "C"}, "log", "--code-page", "1252")
     check("--code-page over the prefix", data and data["rows"][0]["car"] == CZECH_CAR.encode("cp1250").decode("cp1252"),
           (status, data, err))
+
+    # Archives: names in the DOS code page of a Czech Windows (852) without the UTF-8 flag, as its
+    # ZIP folders and 7-Zip write them, and a tar of 1250 names; both under a folder
+    # "Škoda 1000 MB".
+    class DosName(zipfile.ZipInfo):
+        def _encodeFilenameFlags(self):
+            return self.filename.encode("cp852"), self.flag_bits
+
+    skoda = "\u0160koda 1000 MB"
+    zip_path = os.path.join(root, "czech-852.zip")
+    tar_path = os.path.join(root, "czech-1250.tar")
+    members = []
+    for base, _, files in os.walk(czech):
+        for name in files:
+            full = os.path.join(base, name)
+            members.append((full, skoda + "/" + os.path.relpath(full, czech)))
+    with zipfile.ZipFile(zip_path, "w") as z:
+        for full, name in members:
+            with open(full, "rb") as f:
+                z.writestr(DosName(name), f.read())
+    with zipfile.ZipFile(zip_path) as z:
+        check("the ZIP's names are 852 bytes without the UTF-8 flag",
+              all(not info.flag_bits & 0x800 for info in z.infolist()) and
+              any(info.orig_filename.encode("cp437") == f"{skoda}/maps/{CZECH_MAP}".encode("cp852")
+                  for info in z.infolist()), [i.orig_filename for i in z.infolist()])
+    with tarfile.open(tar_path, "w", format=tarfile.GNU_FORMAT, encoding="cp1250") as t:
+        for full, name in members:
+            t.add(full, arcname=name)
+    with open(tar_path, "rb") as f:
+        check("the tar's names are 1250 bytes", f"maps/{CZECH_MAP}".encode("cp1250") in f.read())
+
+    folder_game = os.path.join(root, "games", "from the folder")
+    game(folder_game)
+    status, data, err = obrinex(empty_home, {"LC_ALL": "C"}, "install", czech, "--game", folder_game, "--car", "1",
+                                "--code-page", "1250")
+    check("the folder installs under 1250", status == 0, err)
+    for name, archive in (("ZIP in 852", zip_path), ("tar in 1250", tar_path)):
+        status, data, err = obrinex(empty_home, {"LANG": "cs_CZ.UTF-8"}, "inspect", archive)
+        check(f"{name}: inspect under cs_CZ", data and data["installable"] and data["car"] == CZECH_CAR and
+              data["packageFolder"] == skoda, (status, data, err))
+        target = os.path.join(root, "games", name)
+        game(target)
+        status, data, err = obrinex(empty_home, {"LC_ALL": "C"}, "install", archive, "--game", target, "--car", "1",
+                                    "--code-page", "1250")
+        check(f"{name}: installs under 1250", status == 0 and data and data["done"], (status, data, err))
+        check(f"{name}: as the folder does", snapshot(target, blank_times=True) == snapshot(folder_game, blank_times=True),
+              sorted(snapshot(target)))
+        # Under 1252 the ZIP's 852 names read otherwise than the descriptor's 1250 bytes: the map
+        # is missing. The tar's names and the descriptor are read alike, as a 1252 system reads both.
+        status, data, err = obrinex(empty_home, {"LC_ALL": "C"}, "inspect", archive)
+        check(f"{name}: under 1252", data and data["codePage"] == 1252 and
+              data["car"] == CZECH_CAR.encode("cp1250").decode("cp1252") and
+              data["installable"] == (archive == tar_path), (status, data, err))
 
 finish("codepage")

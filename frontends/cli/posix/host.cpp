@@ -129,14 +129,14 @@ class PosixHost : public Host {
 
     std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
                                                const std::optional<std::string>& packageFolder,
-                                               bool forCopies) override {
+                                               bool forCopies, unsigned codePage) override {
         std::error_code error;
         const auto folderText = programFolder(hostPath);
         if (!std::filesystem::is_regular_file(hostPath, error) || !folderText) {
             return std::nullopt;
         }
         ArchivedPackage result;
-        auto opened = ArchiveReader::open(hostPath);
+        auto opened = ArchiveReader::open(hostPath, codePage);
         if (opened.kind) {
             result.kind = archiveKindName(*opened.kind);
         }
