@@ -268,7 +268,7 @@ std::string ArchiveReader::reopen() {
     return {};
 }
 
-ArchiveReader::Opened ArchiveReader::open(const std::string& hostPath) {
+ArchiveReader::Opened ArchiveReader::open(const std::string& hostPath, unsigned codePage) {
     std::string message;
     auto input = openFileInput(hostPath, message);
     if (!input) {
@@ -276,13 +276,14 @@ ArchiveReader::Opened ArchiveReader::open(const std::string& hostPath) {
         opened.message = "it cannot be opened (" + textOfHostName(message) + ")";
         return opened;
     }
-    return open(std::move(input));
+    return open(std::move(input), codePage);
 }
 
-ArchiveReader::Opened ArchiveReader::open(std::unique_ptr<ByteInput> input) {
+ArchiveReader::Opened ArchiveReader::open(std::unique_ptr<ByteInput> input, unsigned codePage) {
     Utf8Locale utf8;
     Opened opened;
     std::unique_ptr<ArchiveReader> reader(new ArchiveReader(std::move(input)));
+    reader->codePage_ = codePage;
     reader->compression_ = compressionOf(*reader->input_);
     opened.message = reader->readIndex(opened.kind);
     reader->handle_.reset();
@@ -398,7 +399,8 @@ std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
                                       : record.utf8 && textOfHostName(record.name).find(kRawByteMark) !=
                                                            std::string::npos;
             if (!matches) {
-                return "the local header of " + textOfEntryName(record.name, NameSpelling::UnicodeOrDos) +
+                return "the local header of " +
+                       textOfEntryName(record.name, NameSpelling::UnicodeOrDos, codePage_) +
                        " names another entry than its central directory";
             }
         }
@@ -421,11 +423,11 @@ std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
         if (*kind == ArchiveKind::Zip) {
             const ZipRecord& record = records[position];
             const bool unicode = record.utf8 || record.unicodeName;
-            entry.name = normalizeEntryName(textOfEntryName(record.unicodeName.value_or(record.name),
-                                                            unicode ? NameSpelling::Unicode
-                                                                    : NameSpelling::UnicodeOrDos));
+            entry.name = normalizeEntryName(
+                textOfEntryName(record.unicodeName.value_or(record.name),
+                                unicode ? NameSpelling::Unicode : NameSpelling::UnicodeOrDos, codePage_));
             if (!unicode) {
-                std::string windows = normalizeEntryName(windows1252TextOf(record.name)).path;
+                std::string windows = normalizeEntryName(ansiTextOf(record.name, codePage_)).path;
                 if (windows != entry.name.path) {
                     entry.name.windows1252 = std::move(windows);
                 }
@@ -437,7 +439,8 @@ std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
         } else {
             entry.name = normalizeEntryName(textOfEntryName(
                 header.name.value_or(""),
-                *kind == ArchiveKind::Tar ? NameSpelling::UnicodeOrWindows : NameSpelling::UnicodeOrDos));
+                *kind == ArchiveKind::Tar ? NameSpelling::UnicodeOrWindows : NameSpelling::UnicodeOrDos,
+                codePage_));
             entry.size = header.size;
             entry.encrypted = header.encrypted;
             if (*kind == ArchiveKind::Rar) {

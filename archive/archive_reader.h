@@ -60,8 +60,10 @@ class ArchiveReader {
     // Reads the index of the archive at `hostPath` (UTF-8), or of the bytes of `input`.
     // `message` of the result says why there is no reader: no archive of a kind it reads, or a
     // damaged one.
-    static Opened open(const std::string& hostPath);
-    static Opened open(std::unique_ptr<ByteInput> input);
+    // Names that say nothing of their encoding are read in the system's code page `codePage`
+    // (entry_names.h).
+    static Opened open(const std::string& hostPath, unsigned codePage = 1252);
+    static Opened open(std::unique_ptr<ByteInput> input, unsigned codePage = 1252);
 
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -97,6 +99,7 @@ class ArchiveReader {
     using Handle = std::unique_ptr<archive, Free>;
 
     explicit ArchiveReader(std::unique_ptr<ByteInput> input);
+    unsigned codePage_ = 1252;
     // A new handle at the archive's start; the message of a failure.
     std::string reopen();
     // Moves the open handle to the header of entry `position`; false when the archive is

@@ -3,6 +3,8 @@
 // driver scripts the registry, the message boxes and the shell.
 #pragma once
 
+#include "text/code_pages.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -316,6 +318,9 @@ struct Platform {
     std::function<std::chrono::system_clock::time_point()> now;
     // Nothing for a front end without a window.
     Busy* busy = nullptr;
+    // The system's ANSI code page, in which a package's bytes are read and written back
+    // (text/code_pages.h).
+    unsigned codePage = kWindows1252;
 };
 
 } // namespace obrinex

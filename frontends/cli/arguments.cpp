@@ -125,7 +125,10 @@ std::string gameFolderArgument(Context& context, const std::optional<std::string
         }
         return *folder;
     }
-    FinderResult found = context.host.findGames();
+    if (!context.games) {
+        context.games = context.host.findGames();
+    }
+    const FinderResult& found = *context.games;
     for (const std::string& warning : found.warnings) {
         context.err << "obrinex: warning: " << warning << '\n';
     }
@@ -147,6 +150,48 @@ std::string gameFolderArgument(Context& context, const std::optional<std::string
     }
     throw UsageError{(existing.empty() ? "no existing game folder found (" : "several game folders found (") +
                      named + "); give one with --game DIR"};
+}
+
+void chooseCodePage(Context& context, const std::optional<unsigned>& option,
+                    const std::optional<std::string>* game) {
+    if (option) {
+        context.codePage = *option;
+        return;
+    }
+    std::optional<unsigned> prefix;
+    if (game != nullptr && *game) {
+        prefix = context.host.prefixCodePage(**game);
+    } else if (game != nullptr) {
+        if (!context.games) {
+            context.games = context.host.findGames();
+        }
+        // The one existing folder that gameFolderArgument takes; with none or several it stops.
+        const FoundGame* only = nullptr;
+        int existing = 0;
+        for (const FoundGame& found : context.games->games) {
+            if (found.exists) {
+                only = &found;
+                ++existing;
+            }
+        }
+        if (existing == 1) {
+            prefix = only->codePage;
+        }
+    }
+    context.codePage = prefix && isAnsiCodePage(*prefix) ? *prefix : context.host.localeCodePage();
+    if (!isAnsiCodePage(context.codePage)) {
+        context.codePage = kWindows1252;
+    }
+}
+
+void addCodePageOption(CLI::App& command, std::optional<unsigned>& codePage) {
+    command
+        .add_option_function<unsigned>(
+            "--code-page", [&codePage](unsigned number) { codePage = number; },
+            "The system's ANSI code page in which the package is read, 1250 to 1258 (default: the Wine "
+            "prefix's, else the locale's)")
+        ->check(CLI::Range(kFirstAnsiCodePage, kLastAnsiCodePage))
+        ->type_name("N");
 }
 
 } // namespace obrinex::cli

@@ -46,6 +46,7 @@ struct InstallOptions {
     bool json = false;
     bool quiet = false;
     int wait = 60;
+    std::optional<unsigned> codePage;
 };
 
 // A name of the list, matched as Windows matches file names; nothing when it has none such.
@@ -197,7 +198,8 @@ struct InstallOutput {
                                         {"log", log},
                                         {"done", done},
                                         {"failures", failures},
-                                        {"shared", shared}});
+                                        {"shared", shared},
+                                        {"codePage", context.codePage}});
         }
         return done || options.dryRun ? kDone : kProblems;
     }
@@ -251,7 +253,10 @@ std::optional<InstallationRequest> installationRequest(Context& context, const I
                                " does not exist; --create-folder creates it");
         return std::nullopt;
     }
-    return requestFromOptions(files, options, packageGiven.folder, game, report, rows, colour, variant);
+    InstallationRequest request =
+        requestFromOptions(files, options, packageGiven.folder, game, report, rows, colour, variant);
+    request.log.codePage = context.codePage;
+    return request;
 }
 
 // --dry-run: the plan, the shared files and the log rows the request would give, worked out
@@ -393,6 +398,7 @@ int printOutcome(Context& context, const InstallOptions& options, const Installa
 }
 
 int runInstall(Context& context, const InstallOptions& options) {
+    chooseCodePage(context, options.codePage, &options.game);
     const PackageArgument packageGiven =
         packageArgument(context, options.package, options.packageFolder,
                         options.dryRun ? PackageUse::DryRun : PackageUse::Install);
@@ -460,6 +466,7 @@ Command addInstallCommand(CLI::App& app, Context& context) {
     command->add_flag("--dry-run", options->dryRun, "Work the installation out and print it; write nothing");
     addWaitOption(*command, options->wait);
     addQuietFlag(*command, options->quiet);
+    addCodePageOption(*command, options->codePage);
     addJsonFlag(*command, options->json);
     command->footer(
         "Lines beginning with 'shares' name the files that another installed car uses and that\n"
@@ -471,12 +478,13 @@ Command addInstallCommand(CLI::App& app, Context& context) {
         "  obrinex install ~/Downloads/racer --car 5 --car 6 --sounds\n");
     return {command, [&context, options] { return runInstall(context, *options); },
             [options] { return options->json; },
-            [](const std::string& reason) {
+            [&context](const std::string& reason) {
                 return Json{{"plan", Json::array()},
                             {"log", Json::array()},
                             {"done", false},
                             {"failures", Json::array({Json{{"path", ""}, {"reason", reason}}})},
-                            {"shared", Json::array()}};
+                            {"shared", Json::array()},
+                            {"codePage", context.codePage}};
             }};
 }
 

@@ -22,7 +22,7 @@ PackageArgument readPackageArgument(Context& context, std::string folder) {
         package.archiveProblems = archive->problems;
         return package;
     }
-    report = readPackage(context.host.files(), package.folder);
+    report = readPackage(context.host.files(), package.folder, context.codePage);
     if (!archive) {
         return package;
     }
@@ -66,7 +66,8 @@ PackageArgument packageArgument(Context& context, const std::string& hostPath,
         throw UsageError{"the package folder " + context.host.shownHostPath(hostPath) +
                          " cannot be used: its full path cannot be made, or a name in it holds a backslash"};
     }
-    context.archive = context.host.openArchive(hostPath, packageFolder, use == PackageUse::Install);
+    context.archive =
+        context.host.openArchive(hostPath, packageFolder, use == PackageUse::Install, context.codePage);
     if (!context.archive && packageFolder) {
         throw UsageError{"--package-folder chooses a folder inside an archive, and " +
                          context.host.shownHostPath(hostPath) + " is no archive file"};
@@ -87,8 +88,11 @@ PackageArgument packageArgument(Context& context, const std::string& hostPath,
             refused.problems.push_back(shownText(context, problem));
             failures.push_back(Json{{"path", ""}, {"reason", shownText(context, problem)}});
         }
-        refused.json =
-            Json{{"plan", Json::array()}, {"log", Json::array()}, {"done", false}, {"failures", failures}};
+        refused.json = Json{{"plan", Json::array()},
+                            {"log", Json::array()},
+                            {"done", false},
+                            {"failures", failures},
+                            {"codePage", context.codePage}};
         throw refused;
     }
     return package;

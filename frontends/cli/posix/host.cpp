@@ -6,6 +6,7 @@
 #include "frontends/cli/cli.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_host_view.h"
+#include "platform/wine_registry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -108,6 +109,41 @@ class PosixHost : public Host {
 
     bool errorIsTerminal() override { return ::isatty(2) != 0; }
 
+    unsigned localeCodePage() override {
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const auto value = environment(name);
+            if (value && !value->empty()) {
+                return ansiCodePageOfLocale(*value);
+            }
+        }
+        return kWindows1252;
+    }
+
+    std::optional<unsigned> prefixCodePage(const std::string& hostPath) override {
+        std::error_code error;
+        std::filesystem::path folder = std::filesystem::absolute(hostPath, error).lexically_normal();
+        if (error) {
+            return std::nullopt;
+        }
+        // The nearest folder above it that holds a registry, as the finder knows a prefix.
+        PosixHostView view;
+        for (; !folder.empty(); folder = folder.parent_path()) {
+            const std::string registry = (folder / "system.reg").string();
+            if (view.isFile(registry)) {
+                const HostFile file = view.readFile(registry, kMaxSystemRegBytes);
+                const auto parsed = file.status == HostFile::Status::Read
+                                        ? WineRegistryFile::parse(file.content)
+                                        : std::nullopt;
+                const unsigned codePage = parsed ? wineAnsiCodePage(*parsed) : 0;
+                return codePage != 0 ? std::optional<unsigned>(codePage) : std::nullopt;
+            }
+            if (folder == folder.parent_path()) {
+                break;
+            }
+        }
+        return std::nullopt;
+    }
+
     bool traceTo(const std::string& hostPath) override {
         auto trace = FileTrace::open(hostPath);
         if (!trace) {
@@ -119,7 +155,7 @@ class PosixHost : public Host {
 
     std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
                                                const std::optional<std::string>& packageFolder,
-                                               bool forCopies) override {
+                                               bool forCopies, unsigned codePage) override {
         std::error_code error;
         const auto folderText = programFolder(hostPath);
         if (!std::filesystem::is_regular_file(hostPath, error) || !folderText) {
@@ -127,18 +163,19 @@ class PosixHost : public Host {
         }
         ArchivedPackage result;
         limitDataSegment();
-        auto opened = ArchiveReader::open(hostPath);
+        auto opened = ArchiveReader::open(hostPath, codePage);
         if (opened.kind) {
             result.kind = archiveKindName(*opened.kind);
         }
         // Named as the program names files, so that the message shows the player's own path.
         const std::string named = "\"" + folderText->substr(0, folderText->size() - 1) + "\"";
         if (!opened.reader) {
-            result.problems.push_back(opened.kind ? "The archive " + named + " is damaged: " + opened.message + "."
-                                                  : "The file " + named +
-                                                        " is no archive that obrinex reads (ZIP, 7z, RAR, "
-                                                        "tar), or a damaged one: " +
-                                                        opened.message + ".");
+            result.problems.push_back(opened.kind
+                                          ? "The archive " + named + " is damaged: " + opened.message + "."
+                                          : "The file " + named +
+                                                " is no archive that obrinex reads (ZIP, 7z, RAR, "
+                                                "tar), or a damaged one: " +
+                                                opened.message + ".");
             return result;
         }
         archive_ = std::move(opened.reader);
@@ -149,7 +186,9 @@ class PosixHost : public Host {
             const EntryName name = normalizeEntryName(textOfHostName(*packageFolder));
             const std::string key = entryKey(name.path);
             const std::size_t depth =
-                name.path.empty() ? 0 : static_cast<std::size_t>(std::count(name.path.begin(), name.path.end(), '/')) + 1;
+                name.path.empty()
+                    ? 0
+                    : static_cast<std::size_t>(std::count(name.path.begin(), name.path.end(), '/')) + 1;
             std::optional<std::string> found;
             for (const ArchiveEntry& entry : archive_->entries()) {
                 if (found || name.safety != NameSafety::Inside || refusalOf(entry)) {
@@ -157,7 +196,8 @@ class PosixHost : public Host {
                 }
                 // A ZIP's name may match as Windows-1252 only; the folder is then spelled as the
                 // archive's names are read.
-                for (const auto& reading : {std::optional<std::string>(entry.name.path), entry.name.windows1252}) {
+                for (const auto& reading :
+                     {std::optional<std::string>(entry.name.path), entry.name.windows1252}) {
                     const std::string entryPath = reading ? entryKey(*reading) : std::string();
                     if (reading && (key.empty() || entryPath == key || entryPath.starts_with(key + "/"))) {
                         found = firstNames(entry.name.path, depth);
@@ -193,7 +233,8 @@ class PosixHost : public Host {
         // so that a damaged archive is named as damaged and never half installed.
         std::vector<const ArchiveEntry*> package;
         for (const ArchiveEntry& entry : archive_->entries()) {
-            if (entry.kind == EntryKind::File && !refusalOf(entry) && entryKey(entry.name.path).starts_with(prefix)) {
+            if (entry.kind == EntryKind::File && !refusalOf(entry) &&
+                entryKey(entry.name.path).starts_with(prefix)) {
                 package.push_back(&entry);
             }
         }
