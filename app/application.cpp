@@ -8,7 +8,7 @@ namespace obrinex {
 Application::Application(Platform& platform)
     : packageFiles_(platform.files, folderPart(platform.executablePath)),
       platform_{packageFiles_,           platform.registry, platform.boxes, platform.shell,
-                platform.executablePath, platform.now,      platform.busy},
+                platform.executablePath, platform.now,      platform.busy,  platform.codePage},
       title_(programTitle(platform.executablePath)) {}
 
 void Application::start() {

@@ -16,7 +16,7 @@ std::vector<ListViewRow> MainWindow::listViewRows(const std::vector<CarListRow>&
 }
 
 void MainWindow::loadCarList(ListView& view, const std::string& path) {
-    const LogOnDisk log = readCarListFile(platform_.files, path);
+    const LogOnDisk log = readCarListFile(platform_.files, path, platform_.codePage);
     if (log.state == LogOnDisk::State::Whole || log.state == LogOnDisk::State::Damaged) {
         view.rows() = listViewRows(log.rows);
     }

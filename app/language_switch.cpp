@@ -82,8 +82,9 @@ void MainWindow::radioButtonClick() {
 
 void MainWindow::button2Click() {
     showPage(Page::Einleitung);
-    auto lines = readmeLines(platform_.files, state_.PackageDir,
-                             state_.LanguageName.empty() ? "deutsch" : state_.LanguageName);
+    auto lines =
+        readmeLines(platform_.files, state_.PackageDir,
+                    state_.LanguageName.empty() ? "deutsch" : state_.LanguageName, platform_.codePage);
     if (!lines) {
         return;
     }

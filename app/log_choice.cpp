@@ -13,6 +13,7 @@ LogChoice MainWindow::logChoice(const std::vector<std::string>& maps) const {
     LogChoice choice;
     choice.car = newCarName();
     choice.maps = maps;
+    choice.codePage = platform_.codePage;
     if (listBox2.markedCount() > 0) {
         choice.kind = LogChoice::Kind::Multiple;
         choice.rows = listBox2.markedRows();

@@ -94,7 +94,8 @@ void MainWindow::formCreate() {
     radioButton1.setChecked(true);
 
     state_.PackageDir = folderPart(platform_.executablePath);
-    const DescriptorReading descriptor = readDescriptor(platform_.files, state_.PackageDir);
+    const DescriptorReading descriptor =
+        readDescriptor(platform_.files, state_.PackageDir, platform_.codePage);
     if (descriptor.found) {
         using Fault = DescriptorReading::Fault;
         if (descriptor.fault == Fault::Unreadable) {

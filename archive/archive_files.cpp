@@ -372,6 +372,68 @@ Staged ArchiveFileSystem::stageStream(ByteSource& source, const std::string& tar
     return inner_.stageStream(source, target, fingerprint);
 }
 
+std::vector<Staged> ArchiveFileSystem::stageCopies(const std::vector<CopyOrder>& copies,
+                                                   Fingerprint fingerprint,
+                                                   const std::function<void(std::size_t)>& starting) {
+    std::vector<Staged> staged(copies.size());
+    const auto start = [&](std::size_t i) {
+        if (starting) {
+            starting(i);
+        }
+    };
+    // The copies that read an entry, by the entry's place in the archive.
+    std::map<std::size_t, std::vector<std::size_t>> byEntry;
+    std::map<std::size_t, const ArchiveEntry*> entries;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const CopyOrder& copy = copies[i];
+        const auto key = inside(copy.source);
+        if (inside(copy.target)) {
+            staged[i] = {{kAccessDenied, CopyResult::Side::Target}, nullptr};
+        } else if (!key) {
+            start(i);
+            staged[i] = inner_.stageCopy(copy.source, copy.target, fingerprint);
+        } else if (const ArchiveEntry* entry = file(*key); entry == nullptr) {
+            staged[i] = {{kFileNotFound, CopyResult::Side::Source}, nullptr};
+        } else {
+            byEntry[entry->position].push_back(i);
+            entries[entry->position] = entry;
+        }
+    }
+    // A check that fails leaves nothing staged: every temporary goes.
+    const auto damaged = [&]() {
+        for (Staged& copy : staged) {
+            copy = {{kSourceDamaged, CopyResult::Side::Source}, nullptr};
+        }
+        return std::move(staged);
+    };
+    const auto isDamage = [](const Staged& copy) {
+        return copy.result.failed() && copy.result.side == CopyResult::Side::Source &&
+               copy.result.error == kSourceDamaged;
+    };
+    for (const auto& [position, indices] : byEntry) {
+        const ArchiveEntry& entry = *entries[position];
+        std::optional<std::size_t> first;
+        for (std::size_t i : indices) {
+            start(i);
+            std::unique_ptr<ByteSource> source = first ? staged[*first].copy->readBack() : nullptr;
+            if (!source) {
+                source = archive_.openEntry(entry);
+            }
+            staged[i] = inner_.stageStream(*source, copies[i].target, fingerprint);
+            if (isDamage(staged[i])) {
+                return damaged();
+            }
+            if (!first && !staged[i].result.failed()) {
+                first = i;
+            }
+        }
+    }
+    if (!archive_.finishPass().empty()) {
+        return damaged();
+    }
+    return staged;
+}
+
 std::vector<std::uint32_t> ArchiveFileSystem::flushStaged(const std::vector<StagedCopy*>& copies) {
     return inner_.flushStaged(copies);
 }

@@ -39,6 +39,11 @@ class ArchiveFileSystem : public FileSystem {
     std::uint32_t moveFile(const std::string& source, const std::string& target) override;
     Staged stageCopy(const std::string& source, const std::string& target, Fingerprint fingerprint) override;
     Staged stageStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) override;
+    // The copies out of the archive are read in one pass, in the archive's order, each entry
+    // once: its first target is written from the archive, the others from that first temporary.
+    // A check that fails, an entry's or a compressed stream's at its end, fails them all.
+    std::vector<Staged> stageCopies(const std::vector<CopyOrder>& copies, Fingerprint fingerprint,
+                                    const std::function<void(std::size_t)>& starting) override;
     std::vector<std::uint32_t> flushStaged(const std::vector<StagedCopy*>& copies) override;
     std::uint32_t commitStaged(StagedCopy& copy) override;
     std::uint32_t moveAside(const std::string& path, const std::string& keptAs) override;

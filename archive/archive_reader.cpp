@@ -22,6 +22,11 @@ namespace {
 constexpr std::uint32_t kAccessDenied = 5;
 constexpr std::size_t kReadBuffer = std::size_t{1} << 18;
 
+// A ZIP is read at any entry and needs no entry kept in passing; the others keep small files
+// (a descriptor, a readme), within a budget that keeps the process small whatever the archive.
+constexpr std::uint64_t kLargestKept = std::uint64_t{64} << 10;
+constexpr std::uint64_t kKeptBudget = std::uint64_t{1} << 20;
+
 // libarchive hands names over in the multibyte encoding of the calling thread's locale, and
 // fails for every name beyond ASCII under the C locale. Around each call the thread uses a
 // UTF-8 locale of its own instead, so that names read the same whatever LANG says: names the
@@ -263,7 +268,7 @@ std::string ArchiveReader::reopen() {
     return {};
 }
 
-ArchiveReader::Opened ArchiveReader::open(const std::string& hostPath) {
+ArchiveReader::Opened ArchiveReader::open(const std::string& hostPath, unsigned codePage) {
     std::string message;
     auto input = openFileInput(hostPath, message);
     if (!input) {
@@ -271,13 +276,14 @@ ArchiveReader::Opened ArchiveReader::open(const std::string& hostPath) {
         opened.message = "it cannot be opened (" + textOfHostName(message) + ")";
         return opened;
     }
-    return open(std::move(input));
+    return open(std::move(input), codePage);
 }
 
-ArchiveReader::Opened ArchiveReader::open(std::unique_ptr<ByteInput> input) {
+ArchiveReader::Opened ArchiveReader::open(std::unique_ptr<ByteInput> input, unsigned codePage) {
     Utf8Locale utf8;
     Opened opened;
     std::unique_ptr<ArchiveReader> reader(new ArchiveReader(std::move(input)));
+    reader->codePage_ = codePage;
     reader->compression_ = compressionOf(*reader->input_);
     opened.message = reader->readIndex(opened.kind);
     reader->handle_.reset();
@@ -336,6 +342,25 @@ std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
             header.size = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
         }
         header.encrypted = archive_entry_is_encrypted(entry) != 0;
+        // A tar's data is read in this pass all the same; small files are kept on the way, so
+        // that reading the descriptor does not read the stream again.
+        if (kind == ArchiveKind::Tar && header.kind == EntryKind::File && !header.encrypted && header.size &&
+            *header.size <= kLargestKept && passedOverBytes_ + *header.size <= kKeptBudget) {
+            std::string data(static_cast<std::size_t>(*header.size) + 1, '\0');
+            std::size_t got = 0;
+            while (got < data.size()) {
+                const la_ssize_t n = archive_read_data(a, data.data() + got, data.size() - got);
+                if (n <= 0) {
+                    break;
+                }
+                got += static_cast<std::size_t>(n);
+            }
+            if (got == *header.size) {
+                data.resize(got);
+                passedOverBytes_ += got;
+                passedOver_.emplace(headers.size(), std::move(data));
+            }
+        }
         headers.push_back(std::move(header));
     }
     if (!kind) {
@@ -374,7 +399,8 @@ std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
                                       : record.utf8 && textOfHostName(record.name).find(kRawByteMark) !=
                                                            std::string::npos;
             if (!matches) {
-                return "the local header of " + textOfEntryName(record.name, NameSpelling::UnicodeOrDos) +
+                return "the local header of " +
+                       textOfEntryName(record.name, NameSpelling::UnicodeOrDos, codePage_) +
                        " names another entry than its central directory";
             }
         }
@@ -397,11 +423,11 @@ std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
         if (*kind == ArchiveKind::Zip) {
             const ZipRecord& record = records[position];
             const bool unicode = record.utf8 || record.unicodeName;
-            entry.name = normalizeEntryName(textOfEntryName(record.unicodeName.value_or(record.name),
-                                                            unicode ? NameSpelling::Unicode
-                                                                    : NameSpelling::UnicodeOrDos));
+            entry.name = normalizeEntryName(
+                textOfEntryName(record.unicodeName.value_or(record.name),
+                                unicode ? NameSpelling::Unicode : NameSpelling::UnicodeOrDos, codePage_));
             if (!unicode) {
-                std::string windows = normalizeEntryName(windows1252TextOf(record.name)).path;
+                std::string windows = normalizeEntryName(ansiTextOf(record.name, codePage_)).path;
                 if (windows != entry.name.path) {
                     entry.name.windows1252 = std::move(windows);
                 }
@@ -413,7 +439,8 @@ std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
         } else {
             entry.name = normalizeEntryName(textOfEntryName(
                 header.name.value_or(""),
-                *kind == ArchiveKind::Tar ? NameSpelling::UnicodeOrWindows : NameSpelling::UnicodeOrDos));
+                *kind == ArchiveKind::Tar ? NameSpelling::UnicodeOrWindows : NameSpelling::UnicodeOrDos,
+                codePage_));
             entry.size = header.size;
             entry.encrypted = header.encrypted;
             if (*kind == ArchiveKind::Rar) {
@@ -452,28 +479,31 @@ bool ArchiveReader::seek(std::size_t position) {
             return false;
         }
         current_ = headersRead_++;
-        if (*current_ < position && kind_ != ArchiveKind::Zip) {
-            keepPassedOver(*current_);
+        if (*current_ < position && kind_ != ArchiveKind::Zip && !keepPassedOver(*current_)) {
+            // The data passed over is read and dropped here rather than skipped by libarchive,
+            // whose 7z reader can lose its place when it skips far within a solid block.
+            static thread_local std::vector<char> scratch(std::size_t{1} << 16);
+            la_ssize_t n = 0;
+            while ((n = archive_read_data(handle_.get(), scratch.data(), scratch.size())) > 0) {
+            }
+            if (n < 0) {
+                streamDamage_ = failure("it is damaged");
+                handle_.reset();
+                current_.reset();
+                return false;
+            }
         }
     }
     return true;
 }
 
-namespace {
-
-// A ZIP is read at any entry and needs no entry kept in passing; the others keep what fits.
-constexpr std::uint64_t kLargestKept = std::uint64_t{32} << 20;
-constexpr std::uint64_t kKeptBudget = std::uint64_t{256} << 20;
-
-} // namespace
-
-void ArchiveReader::keepPassedOver(std::size_t position) {
+bool ArchiveReader::keepPassedOver(std::size_t position) {
     auto entry = std::lower_bound(entries_.begin(), entries_.end(), position,
                                   [](const ArchiveEntry& e, std::size_t p) { return e.position < p; });
     if (entry == entries_.end() || entry->position != position || entry->kind != EntryKind::File ||
         refusalOf(*entry) || !entry->size || *entry->size > kLargestKept ||
         passedOverBytes_ + *entry->size > kKeptBudget || passedOver_.count(position) != 0) {
-        return;
+        return false;
     }
     // One byte more than declared tells an entry that runs on; such an entry is not kept, and
     // reading it for a copy later names the damage.
@@ -492,6 +522,7 @@ void ArchiveReader::keepPassedOver(std::size_t position) {
         passedOverBytes_ += got;
         passedOver_.emplace(position, std::move(data));
     }
+    return true;
 }
 
 // Reads one entry's data and stops, as damage, at the first byte beyond its declared size.
@@ -588,7 +619,7 @@ std::unique_ptr<ByteSource> ArchiveReader::openEntry(const ArchiveEntry& entry) 
     return std::make_unique<EntryStream>(*this, entry, failure);
 }
 
-std::string ArchiveReader::verify(const std::vector<const ArchiveEntry*>& entries, bool keepAny) {
+std::string ArchiveReader::verify(const std::vector<const ArchiveEntry*>& entries) {
     if (kind_ == ArchiveKind::Tar) {
         return {};
     }
@@ -600,12 +631,6 @@ std::string ArchiveReader::verify(const std::vector<const ArchiveEntry*>& entrie
         if (entry->kind != EntryKind::File || refusalOf(*entry) || passedOver_.count(entry->position) != 0) {
             continue;
         }
-        const bool keep = keepAny && !entry->stored && entry->size && *entry->size <= kLargestKept &&
-                          passedOverBytes_ + *entry->size <= kKeptBudget;
-        std::string data;
-        if (keep) {
-            data.reserve(static_cast<std::size_t>(*entry->size));
-        }
         auto source = openEntry(*entry);
         for (;;) {
             std::uint32_t error = 0;
@@ -616,16 +641,26 @@ std::string ArchiveReader::verify(const std::vector<const ArchiveEntry*>& entrie
             if (got == 0) {
                 break;
             }
-            if (keep) {
-                data.append(buffer.data(), got);
-            }
-        }
-        if (keep) {
-            passedOverBytes_ += data.size();
-            passedOver_.emplace(entry->position, std::move(data));
         }
     }
     return {};
+}
+
+std::string ArchiveReader::finishPass() {
+    if (!decoder_ || !handle_) {
+        return {};
+    }
+    Utf8Locale utf8;
+    const bool sound = decoder_->finish();
+    std::string damage = sound ? std::string() : textOfHostName(decoder_->damage());
+    // The stream stands at its end: the next entry asked for starts a new pass.
+    handle_.reset();
+    current_.reset();
+    ++generation_;
+    if (!sound) {
+        streamDamage_ = damage;
+    }
+    return damage;
 }
 
 } // namespace obrinex

@@ -48,7 +48,7 @@ std::optional<std::string> refusalOf(const ArchiveEntry& entry);
 
 // The code a copy fails with when the archive turns out damaged while it is read
 // (ERROR_FILE_CORRUPT).
-inline constexpr std::uint32_t kArchiveDamaged = 1392;
+inline constexpr std::uint32_t kArchiveDamaged = kSourceDamaged;
 
 // Entries without a declared size are read up to this many bytes, and none is read beyond its
 // declared size, so that an archive cannot make a copy fill the disk.
@@ -60,8 +60,10 @@ class ArchiveReader {
     // Reads the index of the archive at `hostPath` (UTF-8), or of the bytes of `input`.
     // `message` of the result says why there is no reader: no archive of a kind it reads, or a
     // damaged one.
-    static Opened open(const std::string& hostPath);
-    static Opened open(std::unique_ptr<ByteInput> input);
+    // Names that say nothing of their encoding are read in the system's code page `codePage`
+    // (entry_names.h).
+    static Opened open(const std::string& hostPath, unsigned codePage = 1252);
+    static Opened open(std::unique_ptr<ByteInput> input, unsigned codePage = 1252);
 
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -71,15 +73,20 @@ class ArchiveReader {
     const std::vector<ArchiveEntry>& entries() const { return entries_; }
 
     // Reads these file entries whole, in the archive's order, so that the check the archive
-    // keeps for each is compared; with `keep`, keeps what the memory budget allows for the copies
-    // that follow, where reading it again would mean unpacking it again. The damage found (the
+    // keeps for each is compared, keeping nothing but the reader's buffers. The damage found (the
     // entry's path, and why), "" when every check passed. A tar keeps no check of its own per
     // entry; its stream's were compared when it was opened.
-    std::string verify(const std::vector<const ArchiveEntry*>& entries, bool keep);
+    std::string verify(const std::vector<const ArchiveEntry*>& entries);
 
     // The bytes of one file entry of the index, read from the archive as they are asked for.
-    // One stream at a time: opening another ends the one before.
+    // One stream at a time: opening another ends the one before. Entries opened in the
+    // archive's order are read in one pass; each entry's check is compared at its end.
     std::unique_ptr<ByteSource> openEntry(const ArchiveEntry& entry);
+    // After entries were read in order: reads a compressed tar's stream on to its end, whose
+    // trailer holds the checks of all it gave. The damage found, "" when sound.
+    std::string finishPass();
+    // What the last entry that failed to be read found damaged ("" when none did).
+    const std::string& damage() const { return streamDamage_; }
 
     // How many times the archive was opened and read from its start, for the benchmarks.
     std::size_t passes() const { return passes_; }
@@ -92,6 +99,7 @@ class ArchiveReader {
     using Handle = std::unique_ptr<archive, Free>;
 
     explicit ArchiveReader(std::unique_ptr<ByteInput> input);
+    unsigned codePage_ = 1252;
     // A new handle at the archive's start; the message of a failure.
     std::string reopen();
     // Moves the open handle to the header of entry `position`; false when the archive is
@@ -120,13 +128,14 @@ class ArchiveReader {
     ArchiveKind kind_ = ArchiveKind::Zip;
     std::vector<ArchiveEntry> entries_;
     // Keeps the data of the file entry at `position`, whose header was just read, when the
-    // archive can only be read in order and the budget allows.
-    void keepPassedOver(std::size_t position);
+    // archive can only be read in order and the budget allows; false when it read none of it.
+    bool keepPassedOver(std::size_t position);
 
     std::size_t passes_ = 0;
-    // Files read before their copy asks for them, kept in memory within a budget: read whole by
-    // verify(), or passed over on the way to a later one in an archive that is read only in
-    // order (tar, 7z, RAR), so that asking for them does not read the archive again.
+    // Small files (a descriptor, a readme) read before they are asked for, kept within a small
+    // budget: read in the index pass of a tar, or passed over on the way to a later one in an
+    // archive that is read only in order (tar, 7z, RAR), so that asking for them does not read
+    // the archive again.
     std::map<std::size_t, std::string> passedOver_;
     std::uint64_t passedOverBytes_ = 0;
     // Counts the streams opened; a stream whose number is not the last one has ended.

@@ -1,5 +1,6 @@
 #include "archive/entry_names.h"
 
+#include "text/code_pages.h"
 #include "text/cp1252.h"
 
 #include <algorithm>
@@ -56,12 +57,24 @@ std::string windows1252TextOf(std::string_view bytes) {
     return text;
 }
 
-std::string textOfEntryName(std::string_view bytes, NameSpelling spelling) {
+std::string ansiTextOf(std::string_view bytes, unsigned codePage) {
+    if (codePage == kWindows1252 || !isAnsiCodePage(codePage)) {
+        return windows1252TextOf(bytes);
+    }
+    return textOfPackageBytes(bytes, codePage);
+}
+
+std::string textOfEntryName(std::string_view bytes, NameSpelling spelling, unsigned codePage) {
     if (spelling == NameSpelling::Unicode || isUtf8(bytes)) {
         return textOfHostName(bytes);
     }
     if (spelling == NameSpelling::UnicodeOrWindows) {
-        return windows1252TextOf(bytes);
+        return ansiTextOf(bytes, codePage);
+    }
+    if (codePage != kWindows1252 && isAnsiCodePage(codePage)) {
+        if (auto text = textOfCodePage(bytes, dosCodePageOf(codePage))) {
+            return *text;
+        }
     }
     std::string utf8;
     for (char c : bytes) {

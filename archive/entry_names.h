@@ -24,25 +24,29 @@ struct EntryName {
     // so that a problem can name the file it pretends to be.
     std::string path;
     NameSafety safety = NameSafety::Inside;
-    // The same path read as Windows-1252, for a ZIP name that says nothing of its encoding and
-    // reads otherwise that way; a file the package names and no path matches is looked for
-    // under it.
+    // The same path read in the system's ANSI code page (Windows-1252 by default), for a ZIP name
+    // that says nothing of its encoding and reads otherwise that way; a file the package names
+    // and no path matches is looked for under it.
     std::optional<std::string> windows1252;
 };
 
 // How an archive spells the bytes of an entry's name.
+// `codePage` below is the system's ANSI code page (text/code_pages.h), 1252 by default.
 enum class NameSpelling {
     Unicode,          // UTF-8 by the archive's own word (ZIP's flag or Unicode path field, 7z, RAR)
-    UnicodeOrDos,     // UTF-8 when valid, else the DOS code page 437 (ZIP without a word on it)
-    UnicodeOrWindows, // UTF-8 when valid, else Windows-1252 (tar)
+    UnicodeOrDos,     // UTF-8 when valid, else the DOS code page of the system's (437 with 1252,
+                      // 852 with 1250, 866 with 1251; ZIP without a word on it)
+    UnicodeOrWindows, // UTF-8 when valid, else the system's code page (tar)
 };
 
 // The program's text of an entry's name: letters that Windows-1252 lacks and bytes that no
 // encoding gives a character are carried as the escapes of text/cp1252.h, so that the name is
 // shown as itself or with its bytes escaped, never garbled.
-std::string textOfEntryName(std::string_view bytes, NameSpelling spelling);
+std::string textOfEntryName(std::string_view bytes, NameSpelling spelling, unsigned codePage = 1252);
 // The name's bytes read as Windows-1252.
 std::string windows1252TextOf(std::string_view bytes);
+// The name's bytes read in the system's code page (windows1252TextOf for 1252).
+std::string ansiTextOf(std::string_view bytes, unsigned codePage);
 
 // An entry's name as the archive spells it, with "\" or "/" between names.
 EntryName normalizeEntryName(std::string_view name);

@@ -66,11 +66,11 @@ void ensureFolder(FileSystem& files, const std::string& parent, const std::strin
     }
 }
 
-void saveMapList(FileSystem& files, const std::string& gameDir, int row,
-                 const std::vector<std::string>& maps) {
+void saveMapList(FileSystem& files, const std::string& gameDir, int row, const std::vector<std::string>& maps,
+                 unsigned codePage) {
     std::string content;
     for (const auto& line : maps) {
-        content += line + "\r\n";
+        content += packageBytesOfText(line, codePage) + "\r\n";
     }
     const std::string path = gameDir + "carchanger\\" + "cars\\" + std::to_string(row) + ".txt";
     if (auto error = files.writeFile(path, content)) {
@@ -84,11 +84,11 @@ std::string carListPath(const std::string& gameDir) {
     return gameDir + "carchanger\\cars\\carlist.sav";
 }
 
-LogOnDisk readLogOnDisk(FileSystem& files, const std::string& gameDir) {
-    return readCarListFile(files, carListPath(gameDir));
+LogOnDisk readLogOnDisk(FileSystem& files, const std::string& gameDir, unsigned codePage) {
+    return readCarListFile(files, carListPath(gameDir), codePage);
 }
 
-LogOnDisk readCarListFile(FileSystem& files, const std::string& path) {
+LogOnDisk readCarListFile(FileSystem& files, const std::string& path, unsigned codePage) {
     LogOnDisk log;
     if (!files.fileExists(path)) {
         return log;
@@ -104,6 +104,9 @@ LogOnDisk readCarListFile(FileSystem& files, const std::string& path) {
     }
     log.state = list->complete ? LogOnDisk::State::Whole : LogOnDisk::State::Damaged;
     log.rows = std::move(list->rows);
+    for (CarListRow& row : log.rows) {
+        row.caption = textOfPackageBytes(row.caption, codePage);
+    }
     return log;
 }
 
@@ -126,7 +129,7 @@ std::optional<std::string> carListMessage(LogOnDisk::State state, const std::str
 }
 
 std::optional<std::vector<std::string>> readMapList(FileSystem& files, const std::string& gameDir,
-                                                    const std::string& id) {
+                                                    const std::string& id, unsigned codePage) {
     // The bookkeeping names a map list file by the row's number, which has at most three digits.
     if (id.empty() || id.size() > 3 ||
         !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -137,7 +140,11 @@ std::optional<std::vector<std::string>> readMapList(FileSystem& files, const std
     if (!files.fileExists(path) || files.readFile(path, content) != 0) {
         return std::nullopt;
     }
-    return splitDescriptorLines(content);
+    std::vector<std::string> lines = splitDescriptorLines(content);
+    for (std::string& line : lines) {
+        line = textOfPackageBytes(line, codePage);
+    }
+    return lines;
 }
 
 std::vector<RecordedRow> plannedLogRows(const std::vector<CarListRow>& log, const LogChoice& choice) {
@@ -168,7 +175,7 @@ std::vector<RecordedRow> recordReplacement(FileSystem& files, const std::string&
     ensureFolder(files, gameDir + "carchanger\\", "cars");
     if (choice.kind == LogChoice::Kind::Single) {
         const int row = choice.rows.front();
-        saveMapList(files, gameDir, row, choice.maps);
+        saveMapList(files, gameDir, row, choice.maps, choice.codePage);
         bool found = false;
         for (auto& logRow : log) {
             if (readRowId(rowId(logRow)) == row) {
@@ -202,7 +209,7 @@ std::vector<RecordedRow> recordReplacement(FileSystem& files, const std::string&
                 log.push_back({choice.car, {catalogueText(choice, row), text}, 0});
             }
             recorded.push_back({row, choice.car, catalogueText(choice, row), position >= 0});
-            saveMapList(files, gameDir, row, choice.maps);
+            saveMapList(files, gameDir, row, choice.maps, choice.codePage);
         }
     }
     // A log that the format cannot hold is refused whole rather than saved cut.
@@ -210,7 +217,18 @@ std::vector<RecordedRow> recordReplacement(FileSystem& files, const std::string&
     if (auto problem = carListLimitProblem(log)) {
         throw AppError("Cannot save file \"" + path + "\". " + *problem);
     }
-    if (auto error = files.writeFile(path, encodeCarList(log))) {
+    // The car names go back in the code page they were read in; the program's texts as they are.
+    std::string bytes;
+    if (choice.codePage == kWindows1252) {
+        bytes = encodeCarList(log);
+    } else {
+        std::vector<CarListRow> rows = log;
+        for (CarListRow& row : rows) {
+            row.caption = packageBytesOfText(row.caption, choice.codePage);
+        }
+        bytes = encodeCarList(rows);
+    }
+    if (auto error = files.writeFile(path, bytes)) {
         throw AppError("Cannot create file \"" + path + "\". " + systemErrorMessage(error));
     }
     return recorded;

@@ -8,6 +8,7 @@
 
 #include "carlog/car_list.h"
 #include "platform/platform.h"
+#include "text/code_pages.h"
 
 #include <optional>
 #include <string>
@@ -30,19 +31,21 @@ struct LogOnDisk {
 // The car list file of a game folder ("" when `gameDir` is): "...\carchanger\cars\carlist.sav".
 std::string carListPath(const std::string& gameDir);
 
-// Reads the log; throws AppError when the file exists and cannot be read.
-LogOnDisk readLogOnDisk(FileSystem& files, const std::string& gameDir);
+// Reads the log; throws AppError when the file exists and cannot be read. The rows' car names
+// (which packages brought) are read in the system's code page `codePage` (text/code_pages.h);
+// the other texts are the program's own.
+LogOnDisk readLogOnDisk(FileSystem& files, const std::string& gameDir, unsigned codePage = kWindows1252);
 // The same for the car list file at `path`.
-LogOnDisk readCarListFile(FileSystem& files, const std::string& path);
+LogOnDisk readCarListFile(FileSystem& files, const std::string& path, unsigned codePage = kWindows1252);
 
 // The wizard's message (its "I/O Error" box) for the car list file at `path` read as `state`:
 // missing, not a car list file, or damaged; nothing for a whole one.
 std::optional<std::string> carListMessage(LogOnDisk::State state, const std::string& path);
 
 // The names in the map list file of the log row whose ID is `id`, in order; nothing when the ID
-// is no row number or the row has no such file (or it cannot be read).
+// is no row number or the row has no such file (or it cannot be read). Read in `codePage`.
 std::optional<std::vector<std::string>> readMapList(FileSystem& files, const std::string& gameDir,
-                                                    const std::string& id);
+                                                    const std::string& id, unsigned codePage = kWindows1252);
 
 // What a run records, as the wizard's choice page gives it.
 struct LogChoice {
@@ -55,6 +58,9 @@ struct LogChoice {
     std::string car;                    // the new car's name
     std::vector<std::string> catalogue; // the catalogue's rows in the language of the moment
     std::vector<std::string> maps;      // the lines of each map list file
+    // The system's code page, in which the car names of the log (the new one and those read from
+    // it) and the map list files are written, as the log was read.
+    unsigned codePage = kWindows1252;
 };
 
 // A log row the run records: new, or an update of the caption of a row of that ID.

@@ -198,7 +198,8 @@ std::string StockCarsDialog::readList(Wait wait) {
             return files.fingerprintFile(gameDir_ + path);
         });
         // The main window's list shows the log of the same folder.
-        mainWindow_.listView1.rows() = MainWindow::listViewRows(readLogOnDisk(files, gameDir_).rows);
+        mainWindow_.listView1.rows() =
+            MainWindow::listViewRows(readLogOnDisk(files, gameDir_, mainWindow_.platform_.codePage).rows);
     }
     showRows();
     return "";

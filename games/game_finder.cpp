@@ -136,6 +136,7 @@ FinderResult findGamesInWinePrefixes(const FinderInput& input, HostView& host) {
                                       skipReason(file.status, input.maxSystemRegBytes));
             continue;
         }
+        const unsigned codePage = wineAnsiCodePage(*parsed);
         WineFileRegistry registry(std::make_shared<const WineRegistryFile>(std::move(*parsed)));
         std::optional<std::string> record;
         try {
@@ -151,6 +152,7 @@ FinderResult findGamesInWinePrefixes(const FinderInput& input, HostView& host) {
         FoundGame game;
         game.record = *record;
         game.prefix = prefix;
+        game.codePage = codePage;
         game.folder = host.folderInPrefix(prefix, *record);
         game.exists = game.folder && host.isFolder(*game.folder);
         result.games.push_back(std::move(game));

@@ -53,6 +53,7 @@ struct FoundGame {
     std::string record;                // the registry's folder text, Windows-1252
     std::optional<std::string> prefix; // the prefix's host path; none outside Wine
     bool exists = false;               // whether `folder` is a folder
+    unsigned codePage = 0;             // the prefix's ANSI code page ("ACP"); 0 when it names none
 };
 
 struct FinderResult {

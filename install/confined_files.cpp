@@ -190,6 +190,33 @@ Staged ConfinedFileSystem::stageCopy(const std::string& source, const std::strin
     return files_.stageCopy(source, target, fingerprint);
 }
 
+std::vector<Staged> ConfinedFileSystem::stageCopies(const std::vector<CopyOrder>& copies,
+                                                    Fingerprint fingerprint,
+                                                    const std::function<void(std::size_t)>& starting) {
+    std::vector<Staged> staged(copies.size());
+    std::vector<CopyOrder> allowed;
+    std::vector<std::size_t> indexOf;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (!readable(copies[i].source)) {
+            staged[i] = {{kFileNotFound, CopyResult::Side::Source}, nullptr};
+        } else if (!writable(copies[i].target)) {
+            staged[i] = {{kAccessDenied, CopyResult::Side::Target}, nullptr};
+        } else {
+            allowed.push_back(copies[i]);
+            indexOf.push_back(i);
+        }
+    }
+    std::vector<Staged> done = files_.stageCopies(allowed, fingerprint, [&](std::size_t k) {
+        if (starting) {
+            starting(indexOf[k]);
+        }
+    });
+    for (std::size_t k = 0; k < done.size() && k < indexOf.size(); ++k) {
+        staged[indexOf[k]] = std::move(done[k]);
+    }
+    return staged;
+}
+
 Staged ConfinedFileSystem::stageStream(ByteSource& source, const std::string& target,
                                        Fingerprint fingerprint) {
     if (!writable(target)) {

@@ -1,7 +1,7 @@
 #include "install/installation.h"
 
 #include "base/errors.h"
-#include "ledger/ledger_folder.h"
+#include "install/install_journal.h"
 
 namespace obrinex {
 
@@ -55,15 +55,15 @@ InstallationOutcome runInstallation(FileSystem& files, const InstallationRequest
     // The log as it is now, not as it was when the choices were made: rows that another run
     // recorded meanwhile stay.
     try {
-        outcome.log = readLogOnDisk(files, game);
+        outcome.log = readLogOnDisk(files, game, request.log.codePage);
     } catch (const AppError& error) {
         outcome.error = error.text();
         return outcome;
     }
 
     outcome.plan = planInstallation(choices, files);
-    outcome.shared =
-        findSharedFiles(files, outcome.plan, rowsOfRun(choices, request.log.rows), outcome.log.rows);
+    outcome.shared = findSharedFiles(files, outcome.plan, rowsOfRun(choices, request.log.rows),
+                                     outcome.log.rows, request.log.codePage);
     if (!outcome.shared.empty() && request.confirmShared && !request.confirmShared(outcome.shared)) {
         outcome.status = InstallationOutcome::Status::Declined;
         return outcome;
@@ -116,13 +116,13 @@ InstallationOutcome previewInstallation(FileSystem& files, const InstallationReq
     }
     outcome.plan = planInstallation(choices, files);
     try {
-        outcome.log = readLogOnDisk(files, game);
+        outcome.log = readLogOnDisk(files, game, request.log.codePage);
     } catch (const AppError& error) {
         outcome.error = error.text();
         return outcome;
     }
-    outcome.shared =
-        findSharedFiles(files, outcome.plan, rowsOfRun(choices, request.log.rows), outcome.log.rows);
+    outcome.shared = findSharedFiles(files, outcome.plan, rowsOfRun(choices, request.log.rows),
+                                     outcome.log.rows, request.log.codePage);
     outcome.status = InstallationOutcome::Status::Done;
     return outcome;
 }

@@ -49,14 +49,16 @@ RunOutcome runInstallPlan(const InstallPlan& plan, FileSystem& files, RunJournal
         }
     };
 
-    // Every copy is written whole into its temporary file first, in the plan's order; no
-    // target is touched yet.
+    // Every copy is written whole into its temporary file first; no target is touched yet. The
+    // file system stages them in the order that reads their sources best (an archive's own).
     struct Pending {
         std::size_t step;
         std::unique_ptr<StagedCopy> copy;
         std::string fingerprint;
     };
     std::vector<Pending> pending;
+    std::vector<CopyOrder> orders;
+    std::vector<std::size_t> orderStep;
     const Fingerprint fingerprint = journal ? Fingerprint::Compute : Fingerprint::Skip;
     for (std::size_t i = 0; i < plan.steps.size(); ++i) {
         const PlanStep& step = plan.steps[i];
@@ -89,22 +91,37 @@ RunOutcome runInstallPlan(const InstallPlan& plan, FileSystem& files, RunJournal
             continue;
         }
         usedFolder(folder);
+        orders.push_back({source, target});
+        orderStep.push_back(i);
+    }
+    std::vector<Staged> staged = files.stageCopies(orders, fingerprint, [&](std::size_t k) {
         if (progress) {
-            done.current = target;
+            done.current = orders[k].target;
             progress(done);
+            ++done.filesDone;
+            done.bytesDone += sizes[orderStep[k]];
         }
-        Staged staged = files.stageCopy(source, target, fingerprint);
-        ++done.filesDone;
-        done.bytesDone += sizes[i];
-        if (staged.result.failed()) {
-            fail(staged.result.side == CopyResult::Side::Source ? source : target, staged.result.error, i);
+    });
+    bool damaged = false;
+    for (std::size_t k = 0; k < orders.size() && k < staged.size(); ++k) {
+        const CopyResult& result = staged[k].result;
+        if (result.failed()) {
+            const bool source = result.side == CopyResult::Side::Source;
+            fail(source ? orders[k].source : orders[k].target, result.error, orderStep[k]);
+            damaged = damaged || (source && result.error == kSourceDamaged);
         } else {
-            pending.push_back({i, std::move(staged.copy), staged.result.fingerprint});
+            pending.push_back({orderStep[k], std::move(staged[k].copy), result.fingerprint});
         }
     }
     if (progress) {
         done.current.clear();
         progress(done);
+    }
+    // A source found damaged ends the run before anything is replaced or recorded: no copy is
+    // kept, and every temporary goes.
+    if (damaged) {
+        pending.clear();
+        return outcome;
     }
 
     // One wait for the disk: every new byte is there before any target is replaced.

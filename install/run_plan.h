@@ -4,11 +4,11 @@
 // instead of stopping at the first. Knows nothing of the window or of the log.
 #pragma once
 
+#include "base/progress.h"
 #include "install/plan.h"
 #include "platform/platform.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,16 +59,6 @@ class RunJournal {
     // After the last step; an error text when the journal could not record the end.
     virtual std::string end() = 0;
 };
-
-// How far a run is, told before each copy and once at the end.
-struct RunProgress {
-    std::size_t filesDone = 0;
-    std::size_t files = 0;
-    std::uint64_t bytesDone = 0;
-    std::uint64_t bytes = 0; // of the files whose size could be told
-    std::string current;     // the target being written, "" at the end
-};
-using ProgressReport = std::function<void(const RunProgress&)>;
 
 // With a journal, copies fingerprint what they write.
 RunOutcome runInstallPlan(const InstallPlan& plan, FileSystem& files, RunJournal* journal = nullptr,

@@ -125,7 +125,8 @@ std::vector<SharedFile> sharedFiles(const InstallPlan& plan, const std::set<int>
 }
 
 std::vector<SharedFile> findSharedFiles(FileSystem& files, const InstallPlan& plan,
-                                        const std::set<int>& runRows, const std::vector<CarListRow>& log) {
+                                        const std::set<int>& runRows, const std::vector<CarListRow>& log,
+                                        unsigned codePage) {
     LedgerFolder folder(files, plan.gameDir);
     if (!files.fileExists(folder.indexPath())) {
         return {};
@@ -136,7 +137,7 @@ std::vector<SharedFile> findSharedFiles(FileSystem& files, const InstallPlan& pl
         return {};
     }
     SharedFileSources sources;
-    sources.mapList = [&](const std::string& id) { return readMapList(files, plan.gameDir, id); };
+    sources.mapList = [&](const std::string& id) { return readMapList(files, plan.gameDir, id, codePage); };
     sources.current = [&](const std::string& relative) {
         return files.fingerprintFile(plan.gameDir + relative);
     };

@@ -50,9 +50,11 @@ std::vector<SharedFile> sharedFiles(const InstallPlan& plan, const std::set<int>
                                     const SharedFileSources& sources);
 
 // The same over the game folder: its ledger (none, or one that cannot be read: nothing is
-// shared, the run itself reports the ledger) and its map list files.
+// shared, the run itself reports the ledger) and its map list files, read in `codePage` as
+// the log is.
 std::vector<SharedFile> findSharedFiles(FileSystem& files, const InstallPlan& plan,
-                                        const std::set<int>& runRows, const std::vector<CarListRow>& log);
+                                        const std::set<int>& runRows, const std::vector<CarListRow>& log,
+                                        unsigned codePage);
 
 // The rows the run records: those of its log choice that are cars, and those that get the model.
 std::set<int> rowsOfRun(const InstallChoices& choices, const std::vector<int>& logRows);

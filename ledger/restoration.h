@@ -9,7 +9,7 @@
 // rows, then the ledger its layers, and only then does the store drop the contents.
 #pragma once
 
-#include "install/run_plan.h"
+#include "base/progress.h"
 #include "ledger/game_folder_lock.h"
 #include "ledger/ledger.h"
 #include "platform/platform.h"

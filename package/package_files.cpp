@@ -50,6 +50,30 @@ Staged PackageFiles::stageCopy(const std::string& source, const std::string& tar
     return files_.stageCopy(source, target, fingerprint);
 }
 
+std::vector<Staged> PackageFiles::stageCopies(const std::vector<CopyOrder>& copies, Fingerprint fingerprint,
+                                              const std::function<void(std::size_t)>& starting) {
+    std::vector<Staged> staged(copies.size());
+    std::vector<CopyOrder> inside;
+    std::vector<std::size_t> indexOf;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (leavesPackage(copies[i].source)) {
+            staged[i] = {{kErrorLeavesPackage, CopyResult::Side::Source}, nullptr};
+        } else {
+            inside.push_back(copies[i]);
+            indexOf.push_back(i);
+        }
+    }
+    std::vector<Staged> done = files_.stageCopies(inside, fingerprint, [&](std::size_t k) {
+        if (starting) {
+            starting(indexOf[k]);
+        }
+    });
+    for (std::size_t k = 0; k < done.size() && k < indexOf.size(); ++k) {
+        staged[indexOf[k]] = std::move(done[k]);
+    }
+    return staged;
+}
+
 std::optional<std::uint64_t> PackageFiles::fileSize(const std::string& path) {
     return leavesPackage(path) ? std::nullopt : files_.fileSize(path);
 }

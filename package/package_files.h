@@ -43,6 +43,8 @@ class PackageFiles : public FileSystem {
     Staged stageStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) override {
         return files_.stageStream(source, target, fingerprint);
     }
+    std::vector<Staged> stageCopies(const std::vector<CopyOrder>& copies, Fingerprint fingerprint,
+                                    const std::function<void(std::size_t)>& starting) override;
     std::vector<std::uint32_t> flushStaged(const std::vector<StagedCopy*>& copies) override {
         return files_.flushStaged(copies);
     }

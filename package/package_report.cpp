@@ -4,6 +4,7 @@
 #include "i18n/ini_reader.h"
 #include "package/descriptor.h"
 #include "package/package_files.h"
+#include "text/code_pages.h"
 #include "text/cp1252.h"
 
 #include <algorithm>
@@ -58,12 +59,14 @@ std::vector<std::string> listedFolder(FileSystem& files, const std::string& fold
     return files.directoryExists(folder) ? files.listFiles(folder) : std::vector<std::string>();
 }
 
-std::vector<std::string> sectionLines(const IniReader& reader, std::string_view section) {
+// The readme is looked up in its bytes, as the profile functions look it up, and each value is
+// then read in the system's code page.
+std::vector<std::string> sectionLines(const IniReader& reader, std::string_view section, unsigned codePage) {
     std::vector<std::string> lines;
     for (int key = 1; key <= 100; ++key) {
         auto line = reader.readString(section, std::to_string(key), "");
         if (!line.empty()) {
-            lines.push_back(std::move(line));
+            lines.push_back(textOfPackageBytes(line, codePage));
         }
     }
     return lines;
@@ -84,7 +87,7 @@ std::optional<std::string> readmeText(FileSystem& files, const std::string& pack
 
 } // namespace
 
-DescriptorReading readDescriptor(FileSystem& files, const std::string& packageFolder) {
+DescriptorReading readDescriptor(FileSystem& files, const std::string& packageFolder, unsigned codePage) {
     DescriptorReading reading;
     const std::string path = packageFolder + "setup.ini";
     if (!files.fileExists(path)) {
@@ -97,7 +100,12 @@ DescriptorReading readDescriptor(FileSystem& files, const std::string& packageFo
         reading.faultText = cannotOpen(path, error);
         return reading;
     }
+    // A NUL ends the text in every code page, and line ends are ASCII: the lines are cut from the
+    // bytes and then read.
     reading.lines = splitDescriptorLines(content);
+    for (std::string& line : reading.lines) {
+        line = textOfPackageBytes(line, codePage);
+    }
     if (auto refusal = descriptorRefusal(reading.lines)) {
         reading.fault = DescriptorReading::Fault::Refused;
         reading.faultText = *refusal;
@@ -147,12 +155,12 @@ OptionalContent readOptionalContent(FileQueries& files, const std::string& packa
 }
 
 std::optional<std::vector<std::string>> readmeLines(FileSystem& files, const std::string& packageFolder,
-                                                    std::string_view section) {
+                                                    std::string_view section, unsigned codePage) {
     auto text = readmeText(files, packageFolder);
     if (!text) {
         return std::nullopt;
     }
-    return sectionLines(IniReader(std::move(*text)), section);
+    return sectionLines(IniReader(std::move(*text)), section, codePage);
 }
 
 namespace {
@@ -198,7 +206,7 @@ void linksLeadingOutside(PackageFiles& package, const std::string& packageFolder
 
 } // namespace
 
-PackageReport readPackage(FileSystem& packageFiles, const std::string& packageFolder) {
+PackageReport readPackage(FileSystem& packageFiles, const std::string& packageFolder, unsigned codePage) {
     PackageReport report;
     // Whoever asks, nothing that a link leads outside the package is read.
     PackageFiles files(packageFiles, packageFolder);
@@ -206,7 +214,7 @@ PackageReport readPackage(FileSystem& packageFiles, const std::string& packageFo
         report.problems.push_back("setup.ini is a link that leads outside the package and is not read.");
         return report;
     }
-    const DescriptorReading descriptor = readDescriptor(files, packageFolder);
+    const DescriptorReading descriptor = readDescriptor(files, packageFolder, codePage);
     // The side picture is read when the window shows, whatever became of the descriptor; a
     // damaged one ends the showing before the car variants are offered.
     const SidePicture picture = readSidePicture(files, packageFolder);
@@ -269,7 +277,7 @@ PackageReport readPackage(FileSystem& packageFiles, const std::string& packageFo
     if (auto text = readmeText(files, packageFolder)) {
         const IniReader reader(std::move(*text));
         for (Language language : kLanguages) {
-            if (!sectionLines(reader, languageKey(language)).empty()) {
+            if (!sectionLines(reader, languageKey(language), codePage).empty()) {
                 report.readme.push_back(language);
             }
         }

@@ -12,6 +12,7 @@
 
 #include "i18n/language.h"
 #include "platform/platform.h"
+#include "text/code_pages.h"
 
 #include <array>
 #include <optional>
@@ -49,7 +50,10 @@ struct DescriptorReading {
     std::string faultText;
 };
 
-DescriptorReading readDescriptor(FileSystem& files, const std::string& packageFolder);
+// The package's bytes (its lines, the readme, the file names they give) are read in the system's
+// code page `codePage` (text/code_pages.h) into the program's texts.
+DescriptorReading readDescriptor(FileSystem& files, const std::string& packageFolder,
+                                 unsigned codePage = kWindows1252);
 
 // The side picture "setup.bmp".
 struct SidePicture {
@@ -79,7 +83,8 @@ OptionalContent readOptionalContent(FileQueries& files, const std::string& packa
 // the non-empty values of the keys 1 to 100, in order. Nothing when the package has no
 // "readme.txt"; one that cannot be read shows no line.
 std::optional<std::vector<std::string>> readmeLines(FileSystem& files, const std::string& packageFolder,
-                                                    std::string_view section);
+                                                    std::string_view section,
+                                                    unsigned codePage = kWindows1252);
 
 struct PackageReport {
     // Texts are Windows-1252; problems and warnings are worded as the wizard's boxes show them.
@@ -109,6 +114,7 @@ struct PackageReport {
 };
 
 // The whole package at once. `packageFolder`: the folder text with its closing separator.
-PackageReport readPackage(FileSystem& files, const std::string& packageFolder);
+PackageReport readPackage(FileSystem& files, const std::string& packageFolder,
+                          unsigned codePage = kWindows1252);
 
 } // namespace obrinex

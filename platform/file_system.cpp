@@ -10,6 +10,18 @@ std::vector<std::optional<std::string>> FileSystem::fingerprintFiles(const std::
     return fingerprints;
 }
 
+std::vector<Staged> FileSystem::stageCopies(const std::vector<CopyOrder>& copies, Fingerprint fingerprint,
+                                            const std::function<void(std::size_t)>& starting) {
+    std::vector<Staged> staged;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (starting) {
+            starting(i);
+        }
+        staged.push_back(stageCopy(copies[i].source, copies[i].target, fingerprint));
+    }
+    return staged;
+}
+
 std::vector<std::uint32_t> FileSystem::placeFiles(const std::vector<PlacedFile>& files) {
     std::vector<std::uint32_t> errors;
     for (const PlacedFile& file : files) {

@@ -3,6 +3,8 @@
 // driver scripts the registry, the message boxes and the shell.
 #pragma once
 
+#include "text/code_pages.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -95,12 +97,25 @@ class ByteSource {
 class StagedCopy {
   public:
     virtual ~StagedCopy() = default;
+    // Its content read back from the temporary file, so that a source copied to several targets
+    // is read once; nothing where the system cannot.
+    virtual std::unique_ptr<ByteSource> readBack() { return nullptr; }
 };
 
 struct Staged {
     CopyResult result; // its fingerprint when asked for; a failure leaves nothing staged
     std::unique_ptr<StagedCopy> copy;
 };
+
+// One copy of a batch that FileSystem::stageCopies stages.
+struct CopyOrder {
+    std::string source;
+    std::string target;
+};
+
+// The code a copy fails with when its source turns out damaged (ERROR_FILE_CORRUPT): the run
+// ends before anything is replaced.
+inline constexpr std::uint32_t kSourceDamaged = 1392;
 
 // A file put in its place by a rename, or removed, as one of a batch (FileSystem::placeFiles).
 struct PlacedFile {
@@ -157,6 +172,13 @@ class FileSystem : public FileQueries {
     virtual Staged stageCopy(const std::string& source, const std::string& target,
                              Fingerprint fingerprint) = 0;
     virtual Staged stageStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) = 0;
+    // The copies of one run staged, a Staged for each in the order given, as stageCopy stages
+    // them one by one; `starting` is told the index of each as it begins. A file system may read
+    // the sources in an order of its own (an archive's) and read a source named twice once.
+    // When a source turns out damaged (kSourceDamaged), every copy fails with that code and
+    // none is left staged.
+    virtual std::vector<Staged> stageCopies(const std::vector<CopyOrder>& copies, Fingerprint fingerprint,
+                                            const std::function<void(std::size_t)>& starting);
     // Makes the data of the staged copies durable; an error code for each, 0 for those on the disk.
     virtual std::vector<std::uint32_t> flushStaged(const std::vector<StagedCopy*>& copies) = 0;
     // Renames a flushed copy over its target; the folder entry becomes durable with syncFolders.
@@ -296,6 +318,9 @@ struct Platform {
     std::function<std::chrono::system_clock::time_point()> now;
     // Nothing for a front end without a window.
     Busy* busy = nullptr;
+    // The system's ANSI code page, in which a package's bytes are read and written back
+    // (text/code_pages.h).
+    unsigned codePage = kWindows1252;
 };
 
 } // namespace obrinex

@@ -572,11 +572,11 @@ std::unique_ptr<RegistryKey> WineFileRegistry::openLocalMachineKey(const std::st
     return std::make_unique<WineRegistryKey>(file_, *key);
 }
 
-std::string WineFileRegistry::textOfAnsiBytes(const std::string& bytes) {
-    const WineKey* key = file_->findKey("System\\CurrentControlSet\\Control\\Nls\\CodePage");
+unsigned wineAnsiCodePage(const WineRegistryFile& file) {
+    const WineKey* key = file.findKey("System\\CurrentControlSet\\Control\\Nls\\CodePage");
     const WineValue* value = key != nullptr ? key->findValue("ACP") : nullptr;
     if (value == nullptr || value->type != RegSz) {
-        return bytes;
+        return 0;
     }
     // The number, as UTF-16LE digits up to the terminating NUL.
     unsigned codePage = 0;
@@ -587,7 +587,11 @@ std::string WineFileRegistry::textOfAnsiBytes(const std::string& bytes) {
         }
         codePage = codePage * 10 + static_cast<unsigned>(digit - '0');
     }
-    return textOfCodePage(bytes, codePage).value_or(bytes);
+    return codePage;
+}
+
+std::string WineFileRegistry::textOfAnsiBytes(const std::string& bytes) {
+    return textOfCodePage(bytes, wineAnsiCodePage(*file_)).value_or(bytes);
 }
 
 } // namespace obrinex

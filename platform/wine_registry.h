@@ -64,6 +64,10 @@ class WineRegistryFile {
     std::unique_ptr<WineKey> root_;
 };
 
+// The ANSI code page that the prefix's programs last ran with (Wine records it as "ACP" under
+// System\CurrentControlSet\Control\Nls\CodePage, from the locale); 0 when the file names none.
+unsigned wineAnsiCodePage(const WineRegistryFile& file);
+
 // HKEY_LOCAL_MACHINE of a parsed system.reg as Windows shows it to a 32-bit program: in a 64-bit
 // prefix "Software\X" is read from "Software\Wow6432Node\X". Every access is granted, as Wine
 // grants it to the prefix's owner. Names are the program's Windows-1252 texts.

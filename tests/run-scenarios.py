@@ -5,8 +5,10 @@ driver printed with the scenario's .expected file.
 A scenario NAME.scn is a driver script with a few directives of its own, which the runner
 carries out in a fresh temporary folder before the script runs:
 
-    #> file PATH [crlf|lf|cr] [noeol]   the lines up to "#> end" become the file PATH
-                                         (Windows-1252, CR LF line ends unless told)
+    #> file PATH [crlf|lf|cr] [noeol] [cpNNNN]
+                                         the lines up to "#> end" become the file PATH
+                                         (Windows-1252 unless another code page is named,
+                                         CR LF line ends unless told)
     #> hex PATH HEXBYTES                 a file of exactly these bytes
     #> mkdir PATH                        a folder
     #> copy SRC DST                      copies SRC (relative to the repository) to DST
@@ -70,7 +72,8 @@ def prepare(lines, tmp, driver):
             target = os.path.join(tmp, path)
             os.makedirs(os.path.dirname(target), exist_ok=True)
             with open(target, "wb") as f:
-                f.write(text.replace("@TMP@", tmp).encode("cp1252"))
+                encoding = next((o for o in options if o.startswith("cp")), "cp1252")
+                f.write(text.replace("@TMP@", tmp).encode(encoding))
         elif verb == "hex":
             target = os.path.join(tmp, words[1])
             os.makedirs(os.path.dirname(target), exist_ok=True)

@@ -1,5 +1,5 @@
 #!/bin/sh
-# For scripts/bench: obrinex installing a 100 MB package from its folder and from archives.
+# For scripts/bench: obrinex installing from archives, time and peak memory (bench/archive/run.py).
 # Usage: bench/archive/archive-bench.sh [RUNS]   (default 5)
 set -e
 cd "$(dirname "$0")/../.."

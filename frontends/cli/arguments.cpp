@@ -140,7 +140,10 @@ std::string gameFolderArgument(Context& context, const std::optional<std::string
         }
         return *folder;
     }
-    FinderResult found = context.host.findGames();
+    if (!context.games) {
+        context.games = context.host.findGames();
+    }
+    const FinderResult& found = *context.games;
     for (const std::string& warning : found.warnings) {
         context.err << "obrinex: " << tr("warning: {1}", {warning}) << '\n';
     }
@@ -163,6 +166,61 @@ std::string gameFolderArgument(Context& context, const std::optional<std::string
     throw UsageError{existing.empty()
                          ? tr("no existing game folder found ({1}); give one with --game DIR", {named})
                          : tr("several game folders found ({1}); give one with --game DIR", {named})};
+}
+
+void chooseCodePage(Context& context, const std::optional<unsigned>& option,
+                    const std::optional<std::string>* game) {
+    if (option) {
+        context.codePage = *option;
+        return;
+    }
+    std::optional<unsigned> prefix;
+    if (game != nullptr && *game) {
+        prefix = context.host.prefixCodePage(**game);
+    } else if (game != nullptr) {
+        if (!context.games) {
+            context.games = context.host.findGames();
+        }
+        // The one existing folder that gameFolderArgument takes; with none or several it stops.
+        const FoundGame* only = nullptr;
+        int existing = 0;
+        for (const FoundGame& found : context.games->games) {
+            if (found.exists) {
+                only = &found;
+                ++existing;
+            }
+        }
+        if (existing == 1) {
+            prefix = only->codePage;
+        }
+    }
+    context.codePage = prefix && isAnsiCodePage(*prefix) ? *prefix : context.host.localeCodePage();
+    if (!isAnsiCodePage(context.codePage)) {
+        context.codePage = kWindows1252;
+    }
+}
+
+void addCodePageOption(CLI::App& command, std::optional<unsigned>& codePage) {
+    command
+        .add_option_function<unsigned>(
+            "--code-page", [&codePage](unsigned number) { codePage = number; },
+            tr("The system's ANSI code page in which the package is read, 1250 to 1258 (default: the Wine "
+               "prefix's, else the locale's)"))
+        ->type_name("N")
+        // The parser's own range check would speak English; the range is in the help's text.
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                const bool number =
+                    !value.empty() && value.size() <= 5 &&
+                    std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+                const unsigned page = number ? static_cast<unsigned>(std::stoul(value)) : 0;
+                return page >= kFirstAnsiCodePage && page <= kLastAnsiCodePage
+                           ? std::string()
+                           : tr("{1} is no code page from {2} to {3}",
+                                {value, std::to_string(kFirstAnsiCodePage),
+                                 std::to_string(kLastAnsiCodePage)});
+            },
+            ""));
 }
 
 } // namespace obrinex::cli

@@ -72,15 +72,28 @@ class Host {
     virtual std::string shownHostPath(const std::string& hostPath) = 0;
     // Whether standard error goes to a terminal, where progress can be drawn in place.
     virtual bool errorIsTerminal() = 0;
+    // The system's ANSI code page where no Wine prefix names one: GetACP on Windows; on POSIX
+    // hosts the one Wine gives the locale (LC_ALL, LC_CTYPE, LANG).
+    virtual unsigned localeCodePage() = 0;
+    // The code page ("ACP") of the Wine prefix that holds the host folder `hostPath`; nothing
+    // outside a prefix, for one that names none, and on Windows.
+    virtual std::optional<unsigned> prefixCodePage(const std::string& hostPath) {
+        (void)hostPath;
+        return std::nullopt;
+    }
     // Opens `hostPath` as an archive when it names a file rather than a folder, and from then on
     // files() shows the package inside it below programFolder(hostPath); nothing for anything
     // else. `packageFolder` chooses the folder inside. Every file of the package is read and
-    // checked first; with `forCopies`, what the memory budget allows is kept for the copies of
-    // an installation. UsageError when this host reads no archives or the archive has no such
-    // folder.
+    // checked first, unless `forCopies`: an installation's copies then read the archive once,
+    // comparing each check as they go (archiveDamage() names what they found). UsageError when
+    // this host reads no archives or the archive has no such folder.
+    // Names that say nothing of their encoding are read in the system's code page `codePage`.
     virtual std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
                                                        const std::optional<std::string>& packageFolder,
-                                                       bool forCopies) = 0;
+                                                       bool forCopies, unsigned codePage) = 0;
+    // Once a read of the archive that openArchive opened found it damaged: the problem that
+    // names the archive so (Windows-1252, one sentence); "" otherwise.
+    virtual std::string archiveDamage() { return {}; }
     // Test seam: from now on every change files() makes to the disk is appended to the file at
     // `hostPath` (obrinex-script's trace); false where the host cannot record them.
     virtual bool traceTo(const std::string& hostPath) {
@@ -101,6 +114,11 @@ struct Context {
     std::ostream& err;
     // The archive the package argument named, once packageArgument has read it.
     std::optional<ArchivedPackage> archive;
+    // The system's code page in which the package and the log's car names are read and written
+    // (chooseCodePage).
+    unsigned codePage = kWindows1252;
+    // The game folders of the host's registry records, once looked for.
+    std::optional<FinderResult> games;
 };
 
 // A command: its sub-command of the parser, and what runs it once parsed (the exit status).
@@ -184,7 +202,9 @@ void printJson(std::ostream& out, const Json& value);
 // names, UTF-8.
 std::string relativeJsonPath(std::string relative);
 
-enum class PackageUse { Inspect, Install };
+// Inspect and DryRun read every file of an archived package through first; Install reads it
+// once, in its copies.
+enum class PackageUse { Inspect, DryRun, Install };
 
 // The package given on the command line, read once.
 struct PackageArgument {
@@ -218,5 +238,13 @@ CLI::Validator catalogueLanguageCheck();
 std::string gameFolderArgument(Context& context, const std::optional<std::string>& option);
 // Adds --game DIR to a command.
 void addGameOption(CLI::App& command, std::optional<std::string>& game);
+
+// Sets context.codePage: `option` (--code-page) when given; else the code page of the Wine prefix
+// the game folder lies in (`game` is --game, or the one folder the registry records name, as
+// gameFolderArgument takes it; none for a command without a game folder); else the host's.
+void chooseCodePage(Context& context, const std::optional<unsigned>& option,
+                    const std::optional<std::string>* game);
+// Adds --code-page N to a command.
+void addCodePageOption(CLI::App& command, std::optional<unsigned>& codePage);
 
 } // namespace obrinex::cli

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 
@@ -45,6 +46,7 @@ struct InstallOptions {
     bool json = false;
     bool quiet = false;
     int wait = 60;
+    std::optional<unsigned> codePage;
 };
 
 // A name of the list, matched as Windows matches file names; nothing when it has none such.
@@ -195,20 +197,43 @@ Json logJson(const std::vector<RecordedRow>& rows) {
     return log;
 }
 
-int runInstall(Context& context, const InstallOptions& options) {
-    // A --car that names no row is a usage error before anything is read.
-    const std::vector<int> given = carRowsArgument(options.cars);
-    const PackageArgument packageGiven =
-        packageArgument(context, options.package, options.packageFolder, PackageUse::Install);
-    const std::string& package = packageGiven.folder;
-    const PackageReport& report = packageGiven.report;
-    const std::string game = gameFolderArgument(context, options.game);
-    // The run reads only the package and the game folder, and writes only into the game folder.
-    PackageFiles packageFiles(context.host.files(), package);
-    ConfinedFileSystem confined(packageFiles, package, game);
-    FileSystem& files = confined;
+// What the run has to say: its failures on the error stream, and with --json the whole outcome.
+struct InstallOutput {
+    Context& context;
+    const InstallOptions& options;
+    Json failures = Json::array();
+    Json shared = Json::array();
 
-    // The choices are checked before anything runs: a usage error changes nothing.
+    void failure(const std::string& path, const std::string& reason) {
+        failures.push_back(Json{{"path", path}, {"reason", reason}});
+    }
+    int finish(const Json& plan, const Json& log, bool done) {
+        for (const auto& failure : failures) {
+            const std::string path = failure["path"].get<std::string>();
+            const std::string reason = failure["reason"].get<std::string>();
+            context.err << "obrinex: " << (path.empty() ? reason : tr("failed: {1}: {2}", {path, reason}))
+                        << '\n';
+        }
+        if (options.json) {
+            printJson(context.out, Json{{"plan", plan},
+                                        {"log", log},
+                                        {"done", done},
+                                        {"failures", failures},
+                                        {"shared", shared},
+                                        {"codePage", context.codePage}});
+        }
+        return done || options.dryRun ? kDone : kProblems;
+    }
+};
+
+// The options turned into the installation's request. The choices are checked before anything
+// runs: a usage error throws and changes nothing; a package that cannot be installed or a game
+// folder that is missing is a failure of `output`, and gives no request.
+std::optional<InstallationRequest> installationRequest(Context& context, const InstallOptions& options,
+                                                       const std::vector<int>& given, FileSystem& files,
+                                                       const PackageArgument& packageGiven,
+                                                       const std::string& game, InstallOutput& output) {
+    const PackageReport& report = packageGiven.report;
     const std::set<int> rows(given.begin(), given.end());
     if (rows.empty()) {
         throw UsageError{tr("give the row to replace with --car ROW ('obrinex cars' lists them)")};
@@ -238,89 +263,69 @@ int runInstall(Context& context, const InstallOptions& options) {
         throw UsageError{tr("--backup-models goes with one --car only")};
     }
 
-    Json failures = Json::array();
-    Json shared = Json::array();
-    const auto finish = [&](const Json& plan, const Json& log, bool done) {
-        for (const auto& failure : failures) {
-            const std::string path = failure["path"].get<std::string>();
-            const std::string reason = failure["reason"].get<std::string>();
-            context.err << "obrinex: " << (path.empty() ? reason : tr("failed: {1}: {2}", {path, reason}))
-                        << '\n';
-        }
-        if (options.json) {
-            printJson(context.out, Json{{"plan", plan},
-                                        {"log", log},
-                                        {"done", done},
-                                        {"failures", failures},
-                                        {"shared", shared}});
-        }
-        return done || options.dryRun ? kDone : kProblems;
-    };
     if (!report.startable()) {
         for (const std::string& problem : report.problems) {
-            failures.push_back(Json{{"path", ""}, {"reason", shownText(context, problem)}});
+            output.failure("", shownText(context, problem));
         }
-        failures.push_back(Json{{"path", ""}, {"reason", tr("the package cannot be installed")}});
-        return finish(Json::array(), Json::array(), false);
+        output.failure("", tr("the package cannot be installed"));
+        return std::nullopt;
     }
     if (!files.directoryExists(game) && !options.createFolder) {
-        failures.push_back(
-            Json{{"path", ""},
-                 {"reason", tr("the game folder {1} does not exist; --create-folder creates it",
-                               {shownPath(context, game)})}});
-        return finish(Json::array(), Json::array(), false);
+        output.failure("", tr("the game folder {1} does not exist; --create-folder creates it",
+                              {shownPath(context, game)}));
+        return std::nullopt;
     }
     InstallationRequest request =
-        requestFromOptions(files, options, package, game, report, rows, colour, variant);
+        requestFromOptions(files, options, packageGiven.folder, game, report, rows, colour, variant);
+    request.log.codePage = context.codePage;
+    return request;
+}
 
-    request.waiting.limit = std::chrono::seconds(options.wait);
-    request.waiting.started = [&](const std::string& holder) {
-        context.err << "obrinex: " << waitingText(holder, options.wait) << '\n';
-    };
-
-    if (options.dryRun) {
-        // Worked out under the lock held shared, which writes nothing.
-        const InstallationOutcome preview = previewInstallation(files, request);
-        const InstallPlan& plan = preview.plan;
-        shared = sharedJson(preview.shared);
-        std::vector<RecordedRow> planned;
-        if (!preview.error.empty()) {
-            failures.push_back(Json{{"path", ""}, {"reason", shownText(context, preview.error)}});
-        } else {
-            try {
-                planned = plannedLogRows(preview.log.rows, request.log);
-            } catch (const AppError& error) {
-                failures.push_back(Json{{"path", ""}, {"reason", shownText(context, error.text())}});
-            }
+// --dry-run: the plan, the shared files and the log rows the request would give, worked out
+// under the lock held shared, which writes nothing.
+int printDryRun(Context& context, const InstallOptions& options, FileSystem& files,
+                const InstallationRequest& request, InstallOutput& output) {
+    const InstallationOutcome preview = previewInstallation(files, request);
+    const InstallPlan& plan = preview.plan;
+    output.shared = sharedJson(preview.shared);
+    std::vector<RecordedRow> planned;
+    if (!preview.error.empty()) {
+        output.failure("", shownText(context, preview.error));
+    } else {
+        try {
+            planned = plannedLogRows(preview.log.rows, request.log);
+        } catch (const AppError& error) {
+            output.failure("", shownText(context, error.text()));
         }
-        if (!options.json && !options.quiet) {
-            printShared(context.out, preview.shared);
-            for (const PlanStep& step : plan.steps) {
-                context.out << "would " << stepText(step) << '\n';
-            }
-            for (const auto& entry : planned) {
-                context.out << "would " << plannedRecordText(entry) << '\n';
-            }
-            context.out << tr("Dry run: nothing was written.") << '\n';
-        }
-        finish(planJson(plan), logJson(planned), false);
-        return failures.empty() ? kDone : kProblems;
     }
+    if (!options.json && !options.quiet) {
+        printShared(context.out, preview.shared);
+        for (const PlanStep& step : plan.steps) {
+            context.out << "would " << stepText(step) << '\n';
+        }
+        for (const auto& entry : planned) {
+            context.out << "would " << plannedRecordText(entry) << '\n';
+        }
+        context.out << tr("Dry run: nothing was written.") << '\n';
+    }
+    output.finish(planJson(plan), logJson(planned), false);
+    return output.failures.empty() ? kDone : kProblems;
+}
 
-    request.time = ledgerTime(std::chrono::system_clock::now());
-    // The player chose this package for these rows: the run goes ahead unless told not to.
-    request.confirmShared = [&options](const std::vector<SharedFile>&) { return !options.noShared; };
-    Progress progress(context,
-                      options.json || options.quiet ? Progress::Shown::Never : Progress::Shown::OnTerminal);
-    request.progress = progress.report();
-    const InstallationOutcome outcome = runInstallation(files, request);
-    progress.finish();
-
+// The outcome turned into text and JSON: each step's line, the rows recorded (or not), and the
+// failures.
+int printOutcome(Context& context, const InstallOptions& options, const InstallationRequest& request,
+                 const InstallationOutcome& outcome, const std::string& game, InstallOutput& output) {
     const InstallPlan& plan = outcome.plan;
-    shared = sharedJson(outcome.shared);
-    // What became of each step: failed, or not reached when the run stopped early.
+    // What became of each step: failed, or not reached when the run stopped early. An archive
+    // found damaged on the way is the one failure: no copy of it was kept.
+    output.shared = sharedJson(outcome.shared);
     std::map<std::size_t, std::string> failedSteps;
-    for (const CopyFailure& failure : outcome.run.failures) {
+    const std::string damage = context.host.archiveDamage();
+    if (!damage.empty()) {
+        output.failure("", shownText(context, damage));
+    }
+    for (const CopyFailure& failure : damage.empty() ? outcome.run.failures : std::vector<CopyFailure>{}) {
         std::string path = failure.path;
         const std::string reason =
             shownText(context, failure.reason.empty() ? systemErrorMessage(failure.error) : failure.reason);
@@ -329,7 +334,7 @@ int runInstall(Context& context, const InstallOptions& options) {
             path = failure.path == plan.path(step.from) ? planPathText(step.from)
                                                         : relativeJsonPath(step.to.relative);
         }
-        failures.push_back(Json{{"path", path}, {"reason", reason}});
+        output.failure(path, reason);
     }
     for (const CopyFailure& failure : outcome.run.failedSteps) {
         failedSteps[failure.step] = shownText(context, systemErrorMessage(failure.error));
@@ -343,16 +348,16 @@ int runInstall(Context& context, const InstallOptions& options) {
                 break;
             }
         }
-        failures.push_back(Json{{"path", relativeJsonPath(outcome.run.failedFolder.substr(
-                                             std::min(game.size(), outcome.run.failedFolder.size())))},
-                                {"reason", IoError(outcome.run.folderError).text()}});
+        output.failure(relativeJsonPath(outcome.run.failedFolder.substr(
+                           std::min(game.size(), outcome.run.failedFolder.size()))),
+                       IoError(outcome.run.folderError).text());
     }
     if (!outcome.run.journalError.empty()) {
         reached = 0;
-        failures.push_back(Json{{"path", ""}, {"reason", shownText(context, outcome.run.journalError)}});
+        output.failure("", shownText(context, outcome.run.journalError));
     }
     if (!outcome.error.empty()) {
-        failures.push_back(Json{{"path", ""}, {"reason", shownText(context, outcome.error)}});
+        output.failure("", shownText(context, outcome.error));
     }
     if (outcome.status == InstallationOutcome::Status::Busy) {
         reached = 0;
@@ -362,9 +367,8 @@ int runInstall(Context& context, const InstallOptions& options) {
         for (std::size_t i = 0; i < outcome.shared.size(); ++i) {
             const SharedFile& file = outcome.shared[i];
             if (i == 0 || !equalNoCase(file.path, outcome.shared[i - 1].path)) {
-                failures.push_back(
-                    Json{{"path", relativeJsonPath(file.path)},
-                         {"reason", tr("another car uses this file; nothing was installed (--no-shared)")}});
+                output.failure(relativeJsonPath(file.path),
+                               tr("another car uses this file; nothing was installed (--no-shared)"));
             }
         }
     }
@@ -406,12 +410,51 @@ int runInstall(Context& context, const InstallOptions& options) {
             }
             context.out << trn("Not installed: {1} failure; nothing was recorded in the log.",
                                "Not installed: {1} failures; nothing was recorded in the log.",
-                               failures.size(), {std::to_string(failures.size())})
+                               output.failures.size(), {std::to_string(output.failures.size())})
                         << '\n';
         }
     }
-    return finish(planJson(plan), logJson(outcome.done() ? outcome.recorded : std::vector<RecordedRow>{}),
-                  outcome.done());
+    return output.finish(planJson(plan),
+                         logJson(outcome.done() ? outcome.recorded : std::vector<RecordedRow>{}),
+                         outcome.done());
+}
+
+int runInstall(Context& context, const InstallOptions& options) {
+    // A --car that names no row is a usage error before anything is read.
+    const std::vector<int> given = carRowsArgument(options.cars);
+    chooseCodePage(context, options.codePage, &options.game);
+    const PackageArgument packageGiven =
+        packageArgument(context, options.package, options.packageFolder,
+                        options.dryRun ? PackageUse::DryRun : PackageUse::Install);
+    const std::string game = gameFolderArgument(context, options.game);
+    // The run reads only the package and the game folder, and writes only into the game folder.
+    PackageFiles packageFiles(context.host.files(), packageGiven.folder);
+    ConfinedFileSystem confined(packageFiles, packageGiven.folder, game);
+    FileSystem& files = confined;
+
+    InstallOutput output{context, options};
+    std::optional<InstallationRequest> request =
+        installationRequest(context, options, given, files, packageGiven, game, output);
+    if (!request) {
+        return output.finish(Json::array(), Json::array(), false);
+    }
+    request->waiting.limit = std::chrono::seconds(options.wait);
+    request->waiting.started = [&](const std::string& holder) {
+        context.err << "obrinex: " << waitingText(holder, options.wait) << '\n';
+    };
+    if (options.dryRun) {
+        return printDryRun(context, options, files, *request, output);
+    }
+
+    request->time = ledgerTime(std::chrono::system_clock::now());
+    // The player chose this package for these rows: the run goes ahead unless told not to.
+    request->confirmShared = [&options](const std::vector<SharedFile>&) { return !options.noShared; };
+    Progress progress(context,
+                      options.json || options.quiet ? Progress::Shown::Never : Progress::Shown::OnTerminal);
+    request->progress = progress.report();
+    const InstallationOutcome outcome = runInstallation(files, *request);
+    progress.finish();
+    return printOutcome(context, options, *request, outcome, game, output);
 }
 
 } // namespace
@@ -450,6 +493,7 @@ Command addInstallCommand(CLI::App& app, Context& context) {
                       tr("Work the installation out and print it; write nothing"));
     addWaitOption(*command, options->wait);
     addQuietFlag(*command, options->quiet);
+    addCodePageOption(*command, options->codePage);
     addJsonFlag(*command, options->json);
     command->footer(
         tr("Lines beginning with 'shares' name the files that another installed car uses and that\n"
@@ -462,12 +506,13 @@ Command addInstallCommand(CLI::App& app, Context& context) {
            "  obrinex install ~/Downloads/racer --car \"Bolt Ace Coupe (rot)\"\n"));
     return {command, [&context, options] { return runInstall(context, *options); },
             [options] { return options->json; },
-            [](const std::string& reason) {
+            [&context](const std::string& reason) {
                 return Json{{"plan", Json::array()},
                             {"log", Json::array()},
                             {"done", false},
                             {"failures", Json::array({Json{{"path", ""}, {"reason", reason}}})},
-                            {"shared", Json::array()}};
+                            {"shared", Json::array()},
+                            {"codePage", context.codePage}};
             }};
 }
 

@@ -13,9 +13,11 @@ namespace {
 struct LogOptions {
     std::optional<std::string> game;
     bool json = false;
+    std::optional<unsigned> codePage;
 };
 
 int runLog(Context& context, const LogOptions& options) {
+    chooseCodePage(context, options.codePage, &options.game);
     const std::string game = gameFolderArgument(context, options.game);
     // A folder found without --game exists; a mistyped one would otherwise read as an empty log.
     if (options.game && !context.host.files().directoryExists(game)) {
@@ -34,7 +36,7 @@ int runLog(Context& context, const LogOptions& options) {
     LogOnDisk log;
     std::vector<std::string> failures;
     try {
-        log = readLogOnDisk(context.host.files(), game);
+        log = readLogOnDisk(context.host.files(), game, context.codePage);
     } catch (const AppError& error) {
         failures.push_back(errorBoxText(error.text()));
     }
@@ -48,8 +50,8 @@ int runLog(Context& context, const LogOptions& options) {
     // The rows with the names of each one's map list file.
     std::vector<std::optional<std::vector<std::string>>> maps;
     for (const CarListRow& row : log.rows) {
-        maps.push_back(
-            readMapList(context.host.files(), game, row.subItems.size() > 1 ? row.subItems[1] : ""));
+        maps.push_back(readMapList(context.host.files(), game, row.subItems.size() > 1 ? row.subItems[1] : "",
+                                   context.codePage));
     }
     auto subItem = [](const CarListRow& row, std::size_t index) {
         return index < row.subItems.size() ? row.subItems[index] : std::string();
@@ -92,6 +94,7 @@ Command addLogCommand(CLI::App& app, Context& context) {
     CLI::App* command =
         app.add_subcommand("log", tr("The replacement log of a game folder: which car replaced which"));
     addGameOption(*command, options->game);
+    addCodePageOption(*command, options->codePage);
     addJsonFlag(*command, options->json);
     command->footer(
         tr("Example:\n  obrinex log --game ~/.wine/drive_c/Games/Zarvo     one line per replaced car"));

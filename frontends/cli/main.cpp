@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     prepareConsole();
     setTextLanguage(hostLanguage());
     auto host = makeHost();
-    Context context{*host, std::cout, std::cerr, std::nullopt};
+    Context context{*host, std::cout, std::cerr, std::nullopt, obrinex::kWindows1252, std::nullopt};
 
     CLI::App app;
     std::vector<Command> commands = addProgram(app, context);

@@ -14,6 +14,7 @@ struct InspectOptions {
     std::string package;
     std::optional<std::string> packageFolder;
     bool json = false;
+    std::optional<unsigned> codePage;
 };
 
 std::string listed(const std::vector<std::string>& names) {
@@ -72,6 +73,8 @@ void printText(Context& context, const PackageReport& report) {
 }
 
 int runInspect(Context& context, const InspectOptions& options) {
+    // No game folder is named: the host's code page.
+    chooseCodePage(context, options.codePage, nullptr);
     const PackageReport report =
         packageArgument(context, options.package, options.packageFolder, PackageUse::Inspect).report;
     const auto& archive = context.archive;
@@ -101,7 +104,8 @@ int runInspect(Context& context, const InspectOptions& options) {
                        {"readme", readme},
                        {"warnings", shownTexts(context, report.warnings)},
                        {"archive", archive && archive->kind ? Json(*archive->kind) : Json()},
-                       {"packageFolder", archive && archive->folder ? Json(*archive->folder) : Json()}});
+                       {"packageFolder", archive && archive->folder ? Json(*archive->folder) : Json()},
+                       {"codePage", context.codePage}});
     } else {
         if (archive) {
             context.out << tr("Archive: {1}", {archive->kind.value_or(tr("unreadable"))});
@@ -130,6 +134,7 @@ Command addInspectCommand(CLI::App& app, Context& context) {
         ->required()
         ->type_name(tr("PACKAGE"));
     addPackageFolderOption(*command, options->packageFolder);
+    addCodePageOption(*command, options->codePage);
     addJsonFlag(*command, options->json);
     command->footer(
         tr("Exit status 0 when the package can be installed, 1 when not (the problems are listed).\n\n"

@@ -35,7 +35,7 @@ PackageArgument readPackageArgument(Context& context, std::string folder) {
         report.problems = {problem};
         return package;
     }
-    report = readPackage(files, package.folder);
+    report = readPackage(files, package.folder, context.codePage);
     if (!archive) {
         return package;
     }
@@ -81,21 +81,33 @@ PackageArgument packageArgument(Context& context, const std::string& hostPath,
                "holds a backslash",
                {context.host.shownHostPath(hostPath)})};
     }
-    context.archive = context.host.openArchive(hostPath, packageFolder, use == PackageUse::Install);
+    context.archive =
+        context.host.openArchive(hostPath, packageFolder, use == PackageUse::Install, context.codePage);
     if (!context.archive && packageFolder) {
         throw UsageError{tr("--package-folder chooses a folder inside an archive, and {1} is no archive file",
                             {context.host.shownHostPath(hostPath)})};
     }
     PackageArgument package = readPackageArgument(context, *folder);
-    if (use == PackageUse::Install && !package.archiveProblems.empty()) {
+    // A file of the package read for its report (the descriptor, the readme) that turned out
+    // damaged names the archive as damaged, before any option is judged by what it says.
+    if (std::string damage = context.host.archiveDamage();
+        !damage.empty() && std::find(package.archiveProblems.begin(), package.archiveProblems.end(),
+                                     damage) == package.archiveProblems.end()) {
+        package.report.problems.insert(package.report.problems.begin(), damage);
+        package.archiveProblems.insert(package.archiveProblems.begin(), damage);
+    }
+    if (use != PackageUse::Inspect && !package.archiveProblems.empty()) {
         PackageRefused refused;
         Json failures = Json::array();
         for (const std::string& problem : package.archiveProblems) {
             refused.problems.push_back(shownText(context, problem));
             failures.push_back(Json{{"path", ""}, {"reason", shownText(context, problem)}});
         }
-        refused.json =
-            Json{{"plan", Json::array()}, {"log", Json::array()}, {"done", false}, {"failures", failures}};
+        refused.json = Json{{"plan", Json::array()},
+                            {"log", Json::array()},
+                            {"done", false},
+                            {"failures", failures},
+                            {"codePage", context.codePage}};
         throw refused;
     }
     return package;

@@ -155,6 +155,14 @@ void Driver::runLine(int number, const std::string& utf8Line) {
         requireArgument();
         beforeStart();
         driveCommand(rest);
+    } else if (command == "codepage") {
+        requireArgument();
+        beforeStart();
+        const long long codePage = parseNumber(rest, "codepage");
+        if (codePage < kFirstAnsiCodePage || codePage > kLastAnsiCodePage) {
+            throw MalformedLine{"codepage needs a code page from 1250 to 1258"};
+        }
+        codePage_ = static_cast<unsigned>(codePage);
     } else if (command == "fault") {
         requireArgument();
         faultCommand(rest);
@@ -330,6 +338,7 @@ void Driver::start() {
         now = [moment = *clock_] { return moment; };
     }
     platform_ = std::make_unique<Platform>(Platform{files_, registry_, boxes_, shell_, executable_, now});
+    platform_->codePage = codePage_;
     app_ = std::make_unique<Application>(*platform_);
     app_->start();
     if (lockWait_ && !app_->ended()) {

@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "frontends/script/scripted_services.h"
 #include "platform/posix/posix_files.h"
+#include "text/code_pages.h"
 
 #include <chrono>
 #include <iosfwd>
@@ -66,6 +67,7 @@ class Driver {
 
     std::ostream& out_;
     std::string executable_;
+    unsigned codePage_ = kWindows1252;
     PosixFileSystem files_;
     ScriptedRegistry registry_;
     ScriptedBoxes boxes_;

@@ -1378,9 +1378,17 @@ void FormWindow::report(std::string& out) {
             reportListView(widget, out);
             continue;
         }
-        if (kind == ControlKind::Edit || kind == ControlKind::ComboBox || kind == ControlKind::ListBox) {
-            // Fields and lists report what they hold: the text, or the marked rows.
+        if (kind == ControlKind::Edit || kind == ControlKind::ComboBox || kind == ControlKind::ListBox ||
+            kind == ControlKind::Memo) {
+            // Fields and lists report what they hold: the text (a memo's lines joined by "\n"), or
+            // the marked rows.
             std::string held = utf8(windowText(widget.hwnd));
+            if (kind == ControlKind::Memo) {
+                for (std::size_t at = held.find("\r\n"); at != std::string::npos;
+                     at = held.find("\r\n", at + 2)) {
+                    held.replace(at, 2, "\\n");
+                }
+            }
             if (kind == ControlKind::ListBox) {
                 held.clear();
                 const int rows = static_cast<int>(::SendMessageW(widget.hwnd, LB_GETCOUNT, 0, 0));

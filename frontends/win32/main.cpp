@@ -7,6 +7,7 @@
 #include "platform/win32/win32_message_boxes.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_text.h"
 
 #include <windows.h>
 
@@ -38,6 +39,7 @@ void run(HINSTANCE instance) {
     Win32Busy busy;
     Platform platform{files, registry, boxes, shell, win32ExecutablePath(), std::chrono::system_clock::now};
     platform.busy = &busy;
+    platform.codePage = systemAnsiCodePage();
     Application app(platform);
     win32::View view(app, instance);
 

@@ -873,6 +873,33 @@ class PosixStagedCopy : public StagedCopy {
         }
     }
 
+    std::unique_ptr<ByteSource> readBack() override {
+        class FileSource : public ByteSource {
+          public:
+            explicit FileSource(int fd) : fd_(fd) {}
+            std::size_t read(char* buffer, std::size_t size, std::uint32_t& error) override {
+                for (;;) {
+                    const ssize_t got = ::read(fd_.get(), buffer, size);
+                    if (got >= 0) {
+                        return static_cast<std::size_t>(got);
+                    }
+                    if (errno != EINTR) {
+                        error = windowsErrorFromErrno(errno);
+                        return 0;
+                    }
+                }
+            }
+
+          private:
+            UniqueFd fd_;
+        };
+        const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return nullptr;
+        }
+        return std::make_unique<FileSource>(fd);
+    }
+
     std::string temporary_;
     std::string target_;
     FileTrace* trace_;

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_text.h"
 
+#include "text/code_pages.h"
 #include "text/cp1252.h"
 
 #include <windows.h>
@@ -37,6 +38,11 @@ std::string fromWideLossy(const std::wstring& text) {
                               nullptr);
     }
     return out;
+}
+
+unsigned systemAnsiCodePage() {
+    const unsigned codePage = ::GetACP();
+    return isAnsiCodePage(codePage) ? codePage : kWindows1252;
 }
 
 } // namespace obrinex

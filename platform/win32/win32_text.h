@@ -23,4 +23,8 @@ std::string fromWide(const std::wstring& text);
 // the system's own ANSI functions give.
 std::string fromWideLossy(const std::wstring& text);
 
+// The system's ANSI code page (GetACP), in which a package's bytes are read; Windows-1252 when it
+// is none of 1250 to 1258, which the program has tables of.
+unsigned systemAnsiCodePage();
+
 } // namespace obrinex

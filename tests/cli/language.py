@@ -100,10 +100,13 @@ with tempfile.TemporaryDirectory() as root:
               rc == 0 and lines and lines[-1] == words["dry"] and all(l.startswith("would ") for l in lines[:-1])
               and len(lines) > 2, f"exit {rc}: {out!r}")
 
-        for name, args in (("dry run", ["install", pkg, "--game", game, "--car", "5", "--dry-run", "--json"]),
+        # The code page follows the locale's language (Czech reads packages in 1250): given, so that
+        # only the language differs.
+        same_page = ["--code-page", "1252"]
+        for name, args in (("dry run", ["install", pkg, "--game", game, "--car", "5", "--dry-run", "--json"] + same_page),
                            ("usage error", ["install", pkg, "--game", game, "--car", "[--Bolt Ace--]", "--json"]),
-                           ("missing package", ["inspect", missing_pkg, "--json"]),
-                           ("lacking package", ["inspect", lacking, "--json"]),
+                           ("missing package", ["inspect", missing_pkg, "--json"] + same_page),
+                           ("lacking package", ["inspect", lacking, "--json"] + same_page),
                            ("ledger", ["list", "--game", game, "--json"])):
             rc, out, err = run(args, lang)
             try:
@@ -217,6 +220,9 @@ with tempfile.TemporaryDirectory() as root:
     write(os.path.join(bad_log, "carchanger", "cars", "carlist.sav"), b"junk\n")
     with open(os.path.join(root, "cut.zip"), "wb") as f:
         f.write(b"PK\x03\x04" + b"\0" * 60)
+    tar_gz = subprocess.run(["tar", "czf", "-", "-C", pkg, "."], capture_output=True, check=True).stdout
+    with open(os.path.join(root, "cut.tar.gz"), "wb") as f:
+        f.write(tar_gz[:len(tar_gz) // 2])
 
     def fresh_blocked():
         """A game folder whose "carchanger\obrinex" is a file, and one whose maps\body.bmp is a folder."""
@@ -291,6 +297,16 @@ with tempfile.TemporaryDirectory() as root:
             "de_DE.UTF-8": ["--game ORDNER", "--wait SEKUNDEN", "--lang SPRACHE:{", "--package-folder PFAD"],
             "cs_CZ.UTF-8": ["--game SLOŽKA", "--wait SEKUNDY", "--lang JAZYK:{", "--package-folder CESTA"],
             "fr_FR.UTF-8": ["--game DOSSIER", "--wait SECONDES", "--lang LANGUE:{", "--package-folder CHEMIN"]}),
+        ("a code page out of range, inspect", ["inspect", pkg, "--code-page", "1300"], 2, None, {
+            "C": ["--code-page: 1300 is no code page from 1250 to 1258"],
+            "de_DE.UTF-8": ["--code-page: 1300 ist keine Codepage von 1250 bis 1258"],
+            "cs_CZ.UTF-8": ["--code-page: 1300 není kódová stránka od 1250 do 1258"],
+            "fr_FR.UTF-8": ["--code-page: 1300 n'est pas une page de code de 1250 à 1258"]}),
+        ("a gzip-compressed tar cut short, inspect", ["inspect", os.path.join(root, "cut.tar.gz")], 1, None, {
+            "C": ["is damaged: its compressed data is cut short."],
+            "de_DE.UTF-8": ["ist beschädigt: seine komprimierten Daten sind abgeschnitten."],
+            "cs_CZ.UTF-8": ["je poškozený: jeho komprimovaná data jsou useknutá."],
+            "fr_FR.UTF-8": ["est endommagée : ses données compressées sont tronquées."]}),
     ]
     # Last, as it changes the folder: the other car installed over the shared map.
     def shared_over():

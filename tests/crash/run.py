@@ -114,6 +114,19 @@ FIXTURES = [
                 [f"store {store_files(final)} for layers {layers(final)}"]),
     Fixture("a ZIP source", STOCK, {"pkg.zip": OTHER},
             ["install", "{pkg.zip}", "--car", "5", "--sounds"], ["{pkg.zip}", "--car", "5", "--sounds"]),
+    Fixture("a tar.gz source", STOCK, {"pkg.tar.gz": OTHER},
+            ["install", "{pkg.tar.gz}", "--car", "5", "--sounds"], ["{pkg.tar.gz}", "--car", "5", "--sounds"],
+            premise=lambda initial, final, ops:
+                [] if len([o for o in ops if o.op == "create" and "~obx" in o.path]) >= 5 else
+                ["the copies were not streamed into temporaries"]),
+    Fixture("a ZIP whose last entry is damaged", STOCK, {"damaged.zip": OTHER, "pkg.zip": OTHER},
+            ["install", "{damaged.zip}", "--car", "5", "--sounds"], ["{pkg.zip}", "--car", "5", "--sounds"],
+            exit=1,
+            premise=lambda initial, final, ops:
+                [] if [f for f in final.files if f[0] != "carchanger/obrinex/lock"] ==
+                [f for f in initial.files if f[0] != "carchanger/obrinex/lock"] and len([o for o in ops if o.op == "create" and "~obx" in o.path]) >= 3 else
+                ["the entries before the damaged one were not streamed into temporaries, or the run left a "
+                 "change"]),
     Fixture("a second installation over the first on the same row", {**STOCK, **OLD_LOG},
             {"a": SMALL, "b": OTHER},
             ["install", "{b}", "--car", "5", "--sounds"], ["{b}", "--car", "5", "--sounds"],
@@ -167,6 +180,17 @@ def write_package(path, files):
         with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
             for name, data in sorted(files.items()):
                 archive.writestr(name, data)
+        if os.path.basename(path).startswith("damaged"):
+            # The data of the archive's last entry changed in its middle: its CRC-32 fails.
+            with zipfile.ZipFile(path) as archive:
+                last = max(archive.infolist(), key=lambda i: i.header_offset)
+            with open(path, "r+b") as f:
+                f.seek(last.header_offset + 30 + len(last.filename) + last.compress_size // 2)
+                f.write(b"\x5a" * 4)
+    elif path.endswith(".tar.gz"):
+        with tempfile.TemporaryDirectory() as folder:
+            write_tree(folder, files)
+            subprocess.run(["tar", "czf", path, "-C", folder, *sorted(os.listdir(folder))], check=True)
     else:
         write_tree(path, files)
 

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             package.push_back(&entry);
         }
     }
-    if (!archive.verify(package, true).empty()) {
+    if (!archive.verify(package).empty()) {
         return 0;
     }
 

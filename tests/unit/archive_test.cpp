@@ -80,20 +80,41 @@ TEST(ArchiveNames, ReadAsTheArchiveSpellsThem) {
         const char* bytes;
         NameSpelling spelling;
         const char* shown; // UTF-8
+        unsigned codePage = 1252; // the system's
     };
     const Case cases[] = {
         {"maps/a.map", NameSpelling::UnicodeOrDos, "maps/a.map"},
-        {"\xC5\xA0koda/Stra\xC3\x9F" "e.map", NameSpelling::UnicodeOrDos, "Škoda/Straße.map"}, // valid UTF-8
-        {"K\x84" "fer/Stra\xE1" "e.map", NameSpelling::UnicodeOrDos, "Käfer/Straße.map"},            // code page 437
+        {"\xC5\xA0koda/Stra\xC3\x9F"
+         "e.map",
+         NameSpelling::UnicodeOrDos, "Škoda/Straße.map"}, // valid UTF-8
+        {"K\x84"
+         "fer/Stra\xE1"
+         "e.map",
+         NameSpelling::UnicodeOrDos, "Käfer/Straße.map"}, // code page 437
         {"Gr\x81n\xDF", NameSpelling::UnicodeOrDos, "Grün▀"},
-        {"\x8Akoda/Stra\xDF" "e.map", NameSpelling::UnicodeOrWindows, "Škoda/Straße.map"}, // Windows-1252
+        {"\x8Akoda/Stra\xDF"
+         "e.map",
+         NameSpelling::UnicodeOrWindows, "Škoda/Straße.map"}, // Windows-1252
         {"\xC5\xA0koda", NameSpelling::UnicodeOrWindows, "Škoda"},
         {"Gr\x81n", NameSpelling::UnicodeOrWindows, "Gr\\x81n"}, // a byte Windows-1252 leaves undefined
-        {"Tatra 603 - \xC4\x8D" "erven\xC3\xA1", NameSpelling::Unicode, "Tatra 603 - červená"},
+        {"Tatra 603 - \xC4\x8D"
+         "erven\xC3\xA1",
+         NameSpelling::Unicode, "Tatra 603 - červená"},
         {"bad\xFF", NameSpelling::Unicode, "bad\\xFF"}, // said to be UTF-8 and is not
+        // On a Czech system: the DOS code page 852, and 1250 for a tar.
+        {"\xE6koda/\x9F"
+         "erven\xA0.bmp",
+         NameSpelling::UnicodeOrDos, "Škoda/červená.bmp", 1250},
+        {"\x8Akoda/\xE8"
+         "erven\xE1.bmp",
+         NameSpelling::UnicodeOrWindows, "Škoda/červená.bmp", 1250},
+        {"\xC5\xA0koda", NameSpelling::UnicodeOrDos, "Škoda", 1250}, // valid UTF-8 stays UTF-8
+        // On a Russian one: 866, and 1251.
+        {"\x82\xAE\xAB\xA3\xA0.bmp", NameSpelling::UnicodeOrDos, "Волга.bmp", 1251},
+        {"\xC2\xEE\xEB\xE3\xE0.bmp", NameSpelling::UnicodeOrWindows, "Волга.bmp", 1251},
     };
     for (const auto& c : cases) {
-        const std::string text = textOfEntryName(c.bytes, c.spelling);
+        const std::string text = textOfEntryName(c.bytes, c.spelling, c.codePage);
         EXPECT_EQ(cp1252ToUtf8(text), c.shown) << c.bytes;
     }
     // A letter that Windows-1252 lacks comes back as the host spells it.

@@ -1,3 +1,4 @@
+#include "install/install_journal.h"
 #include "install/plan.h"
 #include "install/run_plan.h"
 #include "ledger/ledger.h"

@@ -144,5 +144,57 @@ TEST(CodePages, BytesOfTheSystemsCodePageBecomeTheProgramsText) {
     EXPECT_EQ(textOfCodePage(czech, 932), std::nullopt);
 }
 
+// A package's bytes read in the system's code page and written back: every byte of every ANSI
+// code page comes back as it was, so that a log row keeps the descriptor's bytes.
+TEST(CodePages, PackageBytesComeBackAsTheyWere) {
+    std::string every;
+    for (int byte = 1; byte < 256; ++byte) {
+        every += static_cast<char>(byte);
+    }
+    for (unsigned codePage = kFirstAnsiCodePage; codePage <= kLastAnsiCodePage; ++codePage) {
+        SCOPED_TRACE(codePage);
+        EXPECT_TRUE(isAnsiCodePage(codePage));
+        EXPECT_EQ(packageBytesOfText(textOfPackageBytes(every, codePage), codePage), every);
+    }
+    EXPECT_FALSE(isAnsiCodePage(1249));
+    EXPECT_FALSE(isAnsiCodePage(852));
+    // 1252 leaves the bytes as they are, escapes included.
+    const std::string escaped = "\x81"
+                                "00010D";
+    EXPECT_EQ(textOfPackageBytes(escaped, 1252), escaped);
+    EXPECT_EQ(packageBytesOfText(escaped, 1252), escaped);
+
+    const std::string tatra = "Tatra 603 \xE8"
+                              "erven\xE1"; // in 1250
+    EXPECT_EQ(cp1252ToUtf8(textOfPackageBytes(tatra, 1250)), "Tatra 603 \xC4\x8D"
+                                                             "erven\xC3\xA1");
+    EXPECT_EQ(cp1252ToUtf8(textOfPackageBytes(tatra, 1252)), "Tatra 603 \xC3\xA8"
+                                                             "erven\xC3\xA1");
+    // A letter the code page lacks is written as Windows writes it: "?", once per letter.
+    EXPECT_EQ(packageBytesOfText(textOfHostName("Stra\xC3\x9F"
+                                                "e \xD0\x96 \xF0\x9F\x9A\x97"),
+                                 1251),
+              "Stra?e \xC6 ?");
+}
+
+TEST(CodePages, DosCodePagesAndLocales) {
+    EXPECT_EQ(dosCodePageOf(1250), 852u);
+    EXPECT_EQ(dosCodePageOf(1251), 866u);
+    EXPECT_EQ(dosCodePageOf(1252), 437u);
+    // "Škoda" as a Czech Windows' ZIP folders write it.
+    EXPECT_EQ(cp1252ToUtf8(*textOfCodePage("\xE6koda", 852)), "\xC5\xA0koda");
+    EXPECT_EQ(cp1252ToUtf8(*textOfCodePage("\x8A\xA0", 866)), "\xD0\x9A\xD0\xB0");
+    const std::pair<const char*, unsigned> locales[] = {
+        {"cs_CZ.UTF-8", 1250}, {"pl_PL", 1250},      {"hu", 1250},          {"sk_SK.UTF-8", 1250},
+        {"sl_SI", 1250},       {"hr_HR@euro", 1250}, {"ru_RU.UTF-8", 1251}, {"uk_UA", 1251},
+        {"bg_BG", 1251},       {"be_BY", 1251},      {"el_GR", 1253},       {"tr_TR", 1254},
+        {"de_DE.UTF-8", 1252}, {"C", 1252},          {"C.UTF-8", 1252},     {"", 1252},
+        {"csb_PL", 1252},
+    };
+    for (const auto& [locale, codePage] : locales) {
+        EXPECT_EQ(ansiCodePageOfLocale(locale), codePage) << locale;
+    }
+}
+
 } // namespace
 } // namespace obrinex

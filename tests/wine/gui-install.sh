@@ -31,6 +31,12 @@
 #             folder is then the one that obrinex install leaves for the same choices.
 #   escape    the exit question answered with Escape (No), then with Enter (Yes).
 #   fehler    a package without setup.ini: the page "Fehler", whose exit button ends the program.
+#   czech     on a Wine whose code page is the Czech 1250, at 96 and 144 dots per inch: a Czech
+#             package written in 1250 ("Tatra 603 červená", a readme with háček letters, a map
+#             "červená.bmp") started from a folder and into a game folder that Windows-1252 cannot
+#             spell; the introduction page shows the car and the readme as written, the map is
+#             installed, and the game folder equals the one the driver leaves under
+#             `codepage 1250` (the log row holding the descriptor's 1250 bytes).
 #
 # Along the way: the Tab and Shift+Tab order of each page, the screenshots of every page and
 # every dialog (in OBRINEX_SCREENSHOTS, default build/screenshots/; shared-box-DPI.png is the
@@ -534,10 +540,39 @@ fehler_run() {
     expect_exit "Enter on the exit button of \"Fehler\""
 }
 
+# The demo package as a Czech author's Windows writes it, in code page 1250: the car "Tatra 603
+# červená", a readme with háček letters, and one more map "červená.bmp".
+czech_car="Tatra 603 červená"
+czech_readme='Tohle auto je přesně jako ve skutečnosti.\nŘídí se samo.'
+make_czech_package() {
+    local folder=$1
+    rm -rf "$folder"
+    cp -r "$repo/examples/package" "$folder"
+    python3 - "$folder" "$czech_car" <<'PYTHON'
+import os, sys
+folder, car = sys.argv[1], sys.argv[2]
+with open(os.path.join(folder, "setup.ini"), "rb") as f:
+    lines = f.read().split(b"\r\n")
+lines[0] = lines[0].replace(b"Bolt Roadster Deluxe", car.encode("cp1250"))
+lines.insert(len(lines) - 1, "červená.bmp".encode("cp1250"))
+with open(os.path.join(folder, "setup.ini"), "wb") as f:
+    f.write(b"\r\n".join(lines))
+with open(os.path.join(folder, "maps", "červená.bmp"), "wb") as f:
+    f.write(b"BM a red body")
+readme = "[deutsch]\r\n1=Auf Tschechisch.\r\n[english]\r\n1=Tohle auto je přesně jako ve skutečnosti.\r\n2=Řídí se samo.\r\n"
+with open(os.path.join(folder, "readme.txt"), "wb") as f:
+    f.write(readme.encode("cp1250"))
+PYTHON
+}
+
+# The caption of a label of the main window, in the report.
+caption() { last_block | awk -F'\t' -v name="$1" '$1 == "control" && $2 == "Form1" && $3 == name { print $14 }'; }
+
 # The package folder and the game folder of a Czech player, whose names Windows-1252 cannot
 # spell, on a Wine whose code page is the Czech 1250 (from the locale cs_CZ.UTF-8, built into
 # the scratch folder): the game's installer recorded "C:\Hry\Zarvo-ř\" in that code page, and
-# the wizard, started as "Setup.exe" from "Tatra 603 - červená", installs there by keyboard.
+# the wizard, started as "Setup.exe" from "Tatra 603 - červená", a package written in 1250,
+# installs there by keyboard.
 czech_run() {
     local czech_package="$tmp/Tatra 603 - červená" game=$WINEPREFIX/drive_c/Hry/Zarvo-ř
     mkdir -p "$tmp/locales"
@@ -545,7 +580,7 @@ czech_run() {
         fail "the Czech locale cs_CZ.UTF-8 for Wine (localedef)"
         return
     fi
-    cp -r "$repo/examples/package" "$czech_package"
+    make_czech_package "$czech_package"
     cp "$win64_dir/bin/Obrinex.exe" "$czech_package/Setup.exe"
     mkdir -p "$WINEPREFIX/drive_c/Hry"
     reset_game
@@ -557,6 +592,7 @@ czech_run() {
     # "ř" is the byte F8 of code page 1250 (in Windows-1252 that byte is "ø").
     run_wine reg add 'HKLM\Software\Kelvarion\Zarvo' /v idir /t REG_BINARY \
         /d "$(printf 'C:\\Hry\\Zarvo-\xf8\\' | od -An -v -tx1 | tr -d ' \n')00" /reg:32 /f >>"$log" 2>&1
+    run_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >>"$log" 2>&1
     timeout "$wine_timeout" "$wineserver" -w >>"$log" 2>&1
     if grep -q '^"ACP"="1250"' "$WINEPREFIX/system.reg"; then
         pass "Wine runs with the Czech code page 1250 (czech)"
@@ -571,6 +607,9 @@ czech_run() {
         key Tab
         key Return
         expect_page Einleitung
+        wait_for "the car's name read in code page 1250" "$czech_car" caption Label6
+        wait_for "the readme read in code page 1250" "$czech_readme" field Form1.Memo1
+        shot einleitung-czech
         expect_focus Form1.Button5
         key space
         expect_page Waehlen
@@ -601,11 +640,22 @@ czech_run() {
         press_until Tab Form1.Button18
         key Return
         expect_page Fertig
+        shot fertig-czech
         key Return
         expect_exit "Enter on the exit button of \"Fertig\""
         local ledger=carchanger/obrinex/ledger.txt
-        if LC_ALL=C diff -r -x ledger.txt "$expected_game" "$game" >"$tmp/diff" 2>&1 &&
-            LC_ALL=C diff <(sed 's/^#time \([0-9]*\) .*/#time \1/' "$expected_game/$ledger") \
+        if [[ -f "$game/maps/červená.bmp" ]]; then
+            pass "maps\\červená.bmp installed (czech, dpi $dpi)"
+        else
+            fail "maps\\červená.bmp installed (czech, dpi $dpi)" "$(ls "$game/maps")"
+        fi
+        if LC_ALL=C grep -qa "$(printf 'Tatra 603 \xe8erven\xe1')" "$game/carchanger/cars/carlist.sav"; then
+            pass "the log row holds the descriptor's 1250 bytes (czech, dpi $dpi)"
+        else
+            fail "the log row holds the descriptor's 1250 bytes (czech, dpi $dpi)" "$(od -c "$game/carchanger/cars/carlist.sav" | head -n 3)"
+        fi
+        if LC_ALL=C diff -r -x ledger.txt "$expected_czech_game" "$game" >"$tmp/diff" 2>&1 &&
+            LC_ALL=C diff <(sed 's/^#time \([0-9]*\) .*/#time \1/' "$expected_czech_game/$ledger") \
                 <(sed 's/^#time \([0-9]*\) .*/#time \1/' "$game/$ledger") >>"$tmp/diff" 2>&1; then
             pass "C:\\Hry\\Zarvo-ř\\ holds exactly the files and bytes the driver writes (czech)"
         else
@@ -690,6 +740,23 @@ else
 fi
 # The driver's game folder differs from the window's only in where it lies, which no file names.
 
+# The same choices from the Czech package on a system of code page 1250.
+make_czech_package "$expected_root/czech-package"
+expected_czech_game=$expected_root/czech-game
+cp -r "$repo/examples/game" "$expected_czech_game"
+{
+    printf 'codepage 1250\n'
+    sed -e "s|^exe .*|exe $expected_root/czech-package/Setup.exe|" \
+        -e "s|^registry binary .*|registry binary $(printf '%s' "$(winpath "$expected_czech_game")\\" | od -An -v -tx1 | tr -d ' \n')00|" \
+        "$tmp/install.script"
+} >"$tmp/czech.script"
+"$driver" "$tmp/czech.script" >"$tmp/czech.out" 2>>"$log"
+if grep -q '"value": "Fertig"' "$tmp/czech.out" && [[ -f "$expected_czech_game/maps/červená.bmp" ]]; then
+    pass "the driver installs the Czech package under codepage 1250"
+else
+    fail "the driver installs the Czech package under codepage 1250" "$(cat "$tmp/czech.out")"
+fi
+
 new_prefix || exit 1
 game_hex=$(printf '%s' "$(winpath "$game")\\" | od -An -v -tx1 | tr -d ' \n')00
 run_wine reg add 'HKLM\Software\Kelvarion\Zarvo' /v idir /t REG_BINARY /d "$game_hex" /reg:32 /f >>"$log" 2>&1
@@ -711,11 +778,12 @@ for dpi in 96 144; do
     say "   ($dpi dots per inch: $(seconds_since "$started")s)"
 done
 
-say "== a Czech system: from \"Tatra 603 - červená\\Setup.exe\" into C:\\Hry\\Zarvo-ř\\"
-dpi=96
-started=$(date +%s.%N)
-czech_run
-say "   (the Czech system: $(seconds_since "$started")s)"
+for dpi in 96 144; do
+    say "== a Czech system at $dpi dots per inch: from \"Tatra 603 - červená\\Setup.exe\" into C:\\Hry\\Zarvo-ř\\"
+    started=$(date +%s.%N)
+    czech_run
+    say "   (the Czech system: $(seconds_since "$started")s)"
+done
 
 say "== every text whole"
 if python3 "$repo/tests/wine/layout-check.py" "$tmp"/report-*.txt --languages deutsch,english,cesky,francais \

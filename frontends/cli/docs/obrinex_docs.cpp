@@ -143,7 +143,7 @@ std::vector<OptionDoc> describeOptions(CLI::App& app) {
 
 ProgramDoc describeProgram() {
     auto host = makeHost();
-    Context context{*host, std::cout, std::cerr, std::nullopt};
+    Context context{*host, std::cout, std::cerr, std::nullopt, obrinex::kWindows1252, std::nullopt};
     CLI::App app;
     const std::vector<Command> commands = addProgram(app, context);
     ProgramDoc program{app.get_description(), describeOptions(app), {}};

@@ -7,11 +7,22 @@
 #include "frontends/cli/texts.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_host_view.h"
+#include "platform/wine_registry.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 #include <unistd.h>
+
+// AddressSanitizer reserves terabytes of shadow memory, which a limit of the data segment forbids.
+#if defined(__SANITIZE_ADDRESS__)
+#define OBRINEX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OBRINEX_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace obrinex::cli {
 
@@ -29,6 +40,22 @@ std::string firstNames(const std::string& path, std::size_t count) {
         end = path.find('/', i == 0 ? 0 : end + 1);
     }
     return path.substr(0, end);
+}
+
+// A run that reads an archive needs a few MiB; no header of it, however large a block it claims,
+// may make the process take more than this. An allocation beyond it fails inside libarchive,
+// which names the archive damaged, where the system would otherwise run out of memory.
+constexpr rlim_t kArchiveDataLimit = rlim_t{256} << 20;
+
+void limitDataSegment() {
+#ifndef OBRINEX_ADDRESS_SANITIZER
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_DATA, &limit) == 0 &&
+        (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kArchiveDataLimit)) {
+        limit.rlim_cur = kArchiveDataLimit;
+        ::setrlimit(RLIMIT_DATA, &limit);
+    }
+#endif
 }
 
 class PosixHost : public Host {
@@ -83,6 +110,41 @@ class PosixHost : public Host {
 
     bool errorIsTerminal() override { return ::isatty(2) != 0; }
 
+    unsigned localeCodePage() override {
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const auto value = environment(name);
+            if (value && !value->empty()) {
+                return ansiCodePageOfLocale(*value);
+            }
+        }
+        return kWindows1252;
+    }
+
+    std::optional<unsigned> prefixCodePage(const std::string& hostPath) override {
+        std::error_code error;
+        std::filesystem::path folder = std::filesystem::absolute(hostPath, error).lexically_normal();
+        if (error) {
+            return std::nullopt;
+        }
+        // The nearest folder above it that holds a registry, as the finder knows a prefix.
+        PosixHostView view;
+        for (; !folder.empty(); folder = folder.parent_path()) {
+            const std::string registry = (folder / "system.reg").string();
+            if (view.isFile(registry)) {
+                const HostFile file = view.readFile(registry, kMaxSystemRegBytes);
+                const auto parsed = file.status == HostFile::Status::Read
+                                        ? WineRegistryFile::parse(file.content)
+                                        : std::nullopt;
+                const unsigned codePage = parsed ? wineAnsiCodePage(*parsed) : 0;
+                return codePage != 0 ? std::optional<unsigned>(codePage) : std::nullopt;
+            }
+            if (folder == folder.parent_path()) {
+                break;
+            }
+        }
+        return std::nullopt;
+    }
+
     bool traceTo(const std::string& hostPath) override {
         auto trace = FileTrace::open(hostPath);
         if (!trace) {
@@ -94,25 +156,27 @@ class PosixHost : public Host {
 
     std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
                                                const std::optional<std::string>& packageFolder,
-                                               bool forCopies) override {
+                                               bool forCopies, unsigned codePage) override {
         std::error_code error;
         const auto folderText = programFolder(hostPath);
         if (!std::filesystem::is_regular_file(hostPath, error) || !folderText) {
             return std::nullopt;
         }
         ArchivedPackage result;
-        auto opened = ArchiveReader::open(hostPath);
+        limitDataSegment();
+        auto opened = ArchiveReader::open(hostPath, codePage);
         if (opened.kind) {
             result.kind = archiveKindName(*opened.kind);
         }
         // Named as the program names files, so that the message shows the player's own path.
         const std::string named = "\"" + folderText->substr(0, folderText->size() - 1) + "\"";
         if (!opened.reader) {
-            result.problems.push_back(opened.kind ? "The archive " + named + " is damaged: " + opened.message + "."
-                                                  : "The file " + named +
-                                                        " is no archive that obrinex reads (ZIP, 7z, RAR, "
-                                                        "tar), or a damaged one: " +
-                                                        opened.message + ".");
+            result.problems.push_back(opened.kind
+                                          ? "The archive " + named + " is damaged: " + opened.message + "."
+                                          : "The file " + named +
+                                                " is no archive that obrinex reads (ZIP, 7z, RAR, "
+                                                "tar), or a damaged one: " +
+                                                opened.message + ".");
             return result;
         }
         archive_ = std::move(opened.reader);
@@ -123,7 +187,9 @@ class PosixHost : public Host {
             const EntryName name = normalizeEntryName(textOfHostName(*packageFolder));
             const std::string key = entryKey(name.path);
             const std::size_t depth =
-                name.path.empty() ? 0 : static_cast<std::size_t>(std::count(name.path.begin(), name.path.end(), '/')) + 1;
+                name.path.empty()
+                    ? 0
+                    : static_cast<std::size_t>(std::count(name.path.begin(), name.path.end(), '/')) + 1;
             std::optional<std::string> found;
             for (const ArchiveEntry& entry : archive_->entries()) {
                 if (found || name.safety != NameSafety::Inside || refusalOf(entry)) {
@@ -131,7 +197,8 @@ class PosixHost : public Host {
                 }
                 // A ZIP's name may match as Windows-1252 only; the folder is then spelled as the
                 // archive's names are read.
-                for (const auto& reading : {std::optional<std::string>(entry.name.path), entry.name.windows1252}) {
+                for (const auto& reading :
+                     {std::optional<std::string>(entry.name.path), entry.name.windows1252}) {
                     const std::string entryPath = reading ? entryKey(*reading) : std::string();
                     if (reading && (key.empty() || entryPath == key || entryPath.starts_with(key + "/"))) {
                         found = firstNames(entry.name.path, depth);
@@ -167,13 +234,17 @@ class PosixHost : public Host {
         // so that a damaged archive is named as damaged and never half installed.
         std::vector<const ArchiveEntry*> package;
         for (const ArchiveEntry& entry : archive_->entries()) {
-            if (entry.kind == EntryKind::File && !refusalOf(entry) && entryKey(entry.name.path).starts_with(prefix)) {
+            if (entry.kind == EntryKind::File && !refusalOf(entry) &&
+                entryKey(entry.name.path).starts_with(prefix)) {
                 package.push_back(&entry);
             }
         }
-        if (std::string damage = archive_->verify(package, forCopies); !damage.empty()) {
-            result.problems.push_back("The archive " + named + " is damaged: " + damage + ".");
-            return result;
+        named_ = named;
+        if (!forCopies) {
+            if (std::string damage = archive_->verify(package); !damage.empty()) {
+                result.problems.push_back(damagedText(damage));
+                return result;
+            }
         }
         result.folder = cp1252ToUtf8(chosen);
         for (const ArchiveEntry& entry : archive_->entries()) {
@@ -188,8 +259,17 @@ class PosixHost : public Host {
         return result;
     }
 
+    std::string archiveDamage() override {
+        return archive_ && !archive_->damage().empty() ? damagedText(archive_->damage()) : std::string();
+    }
+
   private:
+    std::string damagedText(const std::string& damage) const {
+        return "The archive " + named_ + " is damaged: " + damage + ".";
+    }
+
     PosixFileSystem files_;
+    std::string named_; // the archive's path as the program names files, quoted
     std::unique_ptr<ArchiveReader> archive_;
     std::unique_ptr<ArchiveFileSystem> archiveFiles_;
 };

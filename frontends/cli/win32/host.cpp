@@ -90,13 +90,15 @@ class Win32Host : public Host {
     // The finder's folders are host paths; on Windows those are UTF-8 (hostOfText).
     std::string shownHostPath(const std::string& hostPath) override { return hostPath; }
 
+    unsigned localeCodePage() override { return systemAnsiCodePage(); }
+
     bool errorIsTerminal() override {
         DWORD mode = 0;
         return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
     }
 
     std::optional<ArchivedPackage> openArchive(const std::string& hostPath, const std::optional<std::string>&,
-                                               bool) override {
+                                               bool, unsigned) override {
         const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(hostPath).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             // libarchive is not linked into the Windows builds, which stay free of libraries.
