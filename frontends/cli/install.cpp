@@ -298,7 +298,9 @@ int printDryRun(Context& context, const InstallOptions& options, FileSystem& fil
             output.failure("", shownText(context, error.text()));
         }
     }
-    if (!options.json && !options.quiet) {
+    // A plan worked out without the lock could not be checked for shared files: it is not shown
+    // as if nothing were shared.
+    if (!options.json && !options.quiet && preview.error.empty()) {
         printShared(context.out, preview.shared);
         for (const PlanStep& step : plan.steps) {
             context.out << "would " << stepText(step) << '\n';

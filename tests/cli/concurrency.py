@@ -121,6 +121,12 @@ sys.stdin.readline()
               rc == 1 and data is not None and data["done"] is False and data["failures"], f"exit {rc}: {out}")
         check(f"{command[0]} --wait 0 names the holder", f"process {holder.pid}" in err, err)
         check(f"{command[0]} --wait 0 changes nothing", snapshot(game) == before)
+    # A dry run that cannot have the lock could not tell the shared files: it shows no plan as if
+    # nothing were shared, only why it could not look.
+    rc, _, out, err = obrinex("install", pkg, "--car", str(rows[0]), "--game", game, "--wait", "0", "--dry-run")
+    check("install --dry-run --wait 0 on a held lock: status 1, the holder named, no plan shown",
+          rc == 1 and f"process {holder.pid}" in err and "would " not in out, f"exit {rc}: {out!r} {err!r}")
+    check("install --dry-run --wait 0 changes nothing", snapshot(game) == before)
     script = subprocess.run([driver], input=f"exe {pkg}/Setup.exe\nregistry absent\nlock-wait 1\nstart\n"
                             f"click Button2\nclick Button5\ntype Edit1 {game}/\nselect ComboBox1 {rows[0]}\n"
                             f"click Button8\nget page\n".encode(), capture_output=True, timeout=60)
