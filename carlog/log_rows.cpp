@@ -8,10 +8,7 @@
 
 namespace obrinex {
 
-namespace {
-
-// The row an ID names, when it is a plain decimal number.
-int rowOfId(const std::string& id) {
+int rowOfLogId(const std::string& id) {
     if (id.empty() || id.size() > 3 ||
         !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return -1;
@@ -19,12 +16,10 @@ int rowOfId(const std::string& id) {
     return std::stoi(id);
 }
 
-} // namespace
-
 std::set<int> rowsInLog(FileSystem& files, const std::string& gameDir, const std::set<int>& rows) {
     std::set<int> held;
     for (const CarListRow& row : readLogOnDisk(files, gameDir).rows) {
-        const int id = row.subItems.size() >= 2 ? rowOfId(row.subItems[1]) : -1;
+        const int id = row.subItems.size() >= 2 ? rowOfLogId(row.subItems[1]) : -1;
         if (rows.count(id) > 0) {
             held.insert(id);
         }
@@ -51,7 +46,7 @@ LogRemoval removeLogRows(FileSystem& files, const std::string& gameDir, const st
         }
         std::set<int> removed;
         std::erase_if(list->rows, [&](const CarListRow& row) {
-            const int id = row.subItems.size() >= 2 ? rowOfId(row.subItems[1]) : -1;
+            const int id = row.subItems.size() >= 2 ? rowOfLogId(row.subItems[1]) : -1;
             if (rows.count(id) > 0) {
                 removed.insert(id);
                 return true;

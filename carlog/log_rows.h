@@ -16,6 +16,10 @@ struct LogRemoval {
     std::string error;        // "" when done
 };
 
+// The catalogue row that a log row's ID names, when it is a plain decimal number of at most
+// three digits; -1 for any other ID.
+int rowOfLogId(const std::string& id);
+
 // The rows among `rows` that the game folder's log has a row for, found by their ID as
 // removeLogRows finds them; throws AppError when the car list file cannot be read.
 std::set<int> rowsInLog(FileSystem& files, const std::string& gameDir, const std::set<int>& rows);

@@ -9,6 +9,17 @@ namespace {
 
 constexpr std::uint32_t kPathNotFound = 3;
 
+// The outcome of a run that did not get the game folder's lock: busy, or the lock's own error.
+void lockNotHeld(InstallationOutcome& outcome, const GameFolderLock& lock) {
+    outcome.lockHolder = lock.holder();
+    if (lock.status() == GameFolderLock::Status::Busy) {
+        outcome.status = InstallationOutcome::Status::Busy;
+        outcome.error = lock.busyText(kNothingInstalled);
+    } else {
+        outcome.error = lock.error() + kNothingInstalled;
+    }
+}
+
 } // namespace
 
 InstallationOutcome runInstallation(FileSystem& files, const InstallationRequest& request) {
@@ -42,13 +53,7 @@ InstallationOutcome runInstallation(FileSystem& files, const InstallationRequest
     };
     const GameFolderLock lock = GameFolderLock::take(files, game, LockKind::Exclusive, waiting);
     if (!lock.held()) {
-        outcome.lockHolder = lock.holder();
-        if (lock.status() == GameFolderLock::Status::Busy) {
-            outcome.status = InstallationOutcome::Status::Busy;
-            outcome.error = lock.busyText(kNothingInstalled);
-        } else {
-            outcome.error = lock.error() + kNothingInstalled;
-        }
+        lockNotHeld(outcome, lock);
         return outcome;
     }
 
@@ -104,13 +109,7 @@ InstallationOutcome previewInstallation(FileSystem& files, const InstallationReq
     }
     const GameFolderLock lock = GameFolderLock::take(files, game, LockKind::Shared, request.waiting);
     if (!lock.held()) {
-        outcome.lockHolder = lock.holder();
-        if (lock.status() == GameFolderLock::Status::Busy) {
-            outcome.status = InstallationOutcome::Status::Busy;
-            outcome.error = lock.busyText(kNothingInstalled);
-        } else {
-            outcome.error = lock.error() + kNothingInstalled;
-        }
+        lockNotHeld(outcome, lock);
         outcome.plan = planInstallation(choices, files);
         return outcome;
     }

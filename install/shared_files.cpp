@@ -1,6 +1,7 @@
 #include "install/shared_files.h"
 
 #include "base/paths.h"
+#include "carlog/log_rows.h"
 #include "carlog/replacement.h"
 #include "catalogue/target_files.h"
 #include "ledger/ledger_folder.h"
@@ -12,15 +13,6 @@
 namespace obrinex {
 
 namespace {
-
-// The row a log ID names, when it is a plain decimal number of at most three digits.
-int rowOfId(const std::string& id) {
-    if (id.empty() || id.size() > 3 ||
-        !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return -1;
-    }
-    return std::stoi(id);
-}
 
 // The name of a file of "maps\" below that folder; nothing for another file.
 std::optional<std::string> mapName(const std::string& relative) {
@@ -68,7 +60,7 @@ std::vector<SharedFile> sharedFiles(const InstallPlan& plan, const std::set<int>
     // The log's rows by the row their ID names; the first such row counts.
     std::map<int, const CarListRow*> logRows;
     for (const CarListRow& row : log) {
-        const int id = row.subItems.size() >= 2 ? rowOfId(row.subItems[1]) : -1;
+        const int id = row.subItems.size() >= 2 ? rowOfLogId(row.subItems[1]) : -1;
         if (id >= 0) {
             logRows.try_emplace(id, &row);
         }
