@@ -17,7 +17,8 @@ test_packages=("${build_packages[@]}" "${wine_packages[@]}" clang libclang-rt-14
                xvfb xdotool imagemagick dpkg-dev man-db groff-base bash-completion zsh fish
                zip zstd xz-utils bzip2 unzip 7zip strace locales)
 
-# Prints the packages of the given names that are not installed, one a line.
+# Prints the packages of the given names that are not installed, one a line. (Callers split the
+# words rather than read a process substitution, which needs /dev/fd and so /proc in a chroot.)
 missing_packages() {
     local package
     for package in "$@"; do
@@ -28,7 +29,7 @@ missing_packages() {
 # Installs the missing ones among the given packages as root; otherwise names them and fails.
 install_packages() {
     local missing
-    mapfile -t missing < <(missing_packages "$@")
+    missing=($(missing_packages "$@"))
     ((${#missing[@]} == 0)) && return 0
     if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
         echo "== installing ${missing[*]}"
