@@ -1,6 +1,7 @@
 #include "install/confined_files.h"
 
 #include "package/descriptor.h"
+#include "platform/staging.h"
 
 #include <utility>
 
@@ -101,7 +102,8 @@ std::uint32_t ConfinedFileSystem::removeUnflushed(const std::string& path) {
     return writable(path) ? files_.removeUnflushed(path) : kAccessDenied;
 }
 
-std::vector<std::optional<std::string>> ConfinedFileSystem::fingerprintFiles(const std::vector<std::string>& paths) {
+std::vector<std::optional<std::string>>
+ConfinedFileSystem::fingerprintFiles(const std::vector<std::string>& paths) {
     std::vector<std::string> mine;
     for (const std::string& path : paths) {
         if (readable(path)) {
@@ -193,28 +195,16 @@ Staged ConfinedFileSystem::stageCopy(const std::string& source, const std::strin
 std::vector<Staged> ConfinedFileSystem::stageCopies(const std::vector<CopyOrder>& copies,
                                                     Fingerprint fingerprint,
                                                     const std::function<void(std::size_t)>& starting) {
-    std::vector<Staged> staged(copies.size());
-    std::vector<CopyOrder> allowed;
-    std::vector<std::size_t> indexOf;
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        if (!readable(copies[i].source)) {
-            staged[i] = {{kFileNotFound, CopyResult::Side::Source}, nullptr};
-        } else if (!writable(copies[i].target)) {
-            staged[i] = {{kAccessDenied, CopyResult::Side::Target}, nullptr};
-        } else {
-            allowed.push_back(copies[i]);
-            indexOf.push_back(i);
-        }
-    }
-    std::vector<Staged> done = files_.stageCopies(allowed, fingerprint, [&](std::size_t k) {
-        if (starting) {
-            starting(indexOf[k]);
-        }
-    });
-    for (std::size_t k = 0; k < done.size() && k < indexOf.size(); ++k) {
-        staged[indexOf[k]] = std::move(done[k]);
-    }
-    return staged;
+    return stageCopiesUnlessRefused(files_, copies, fingerprint, starting,
+                                    [this](const CopyOrder& copy) -> std::optional<CopyResult> {
+                                        if (!readable(copy.source)) {
+                                            return CopyResult{kFileNotFound, CopyResult::Side::Source};
+                                        }
+                                        if (!writable(copy.target)) {
+                                            return CopyResult{kAccessDenied, CopyResult::Side::Target};
+                                        }
+                                        return std::nullopt;
+                                    });
 }
 
 Staged ConfinedFileSystem::stageStream(ByteSource& source, const std::string& target,

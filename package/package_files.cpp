@@ -1,6 +1,7 @@
 #include "package/package_files.h"
 
 #include "base/errors.h"
+#include "platform/staging.h"
 #include "text/cp1252.h"
 
 #include <utility>
@@ -52,26 +53,13 @@ Staged PackageFiles::stageCopy(const std::string& source, const std::string& tar
 
 std::vector<Staged> PackageFiles::stageCopies(const std::vector<CopyOrder>& copies, Fingerprint fingerprint,
                                               const std::function<void(std::size_t)>& starting) {
-    std::vector<Staged> staged(copies.size());
-    std::vector<CopyOrder> inside;
-    std::vector<std::size_t> indexOf;
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        if (leavesPackage(copies[i].source)) {
-            staged[i] = {{kErrorLeavesPackage, CopyResult::Side::Source}, nullptr};
-        } else {
-            inside.push_back(copies[i]);
-            indexOf.push_back(i);
-        }
-    }
-    std::vector<Staged> done = files_.stageCopies(inside, fingerprint, [&](std::size_t k) {
-        if (starting) {
-            starting(indexOf[k]);
-        }
-    });
-    for (std::size_t k = 0; k < done.size() && k < indexOf.size(); ++k) {
-        staged[indexOf[k]] = std::move(done[k]);
-    }
-    return staged;
+    return stageCopiesUnlessRefused(files_, copies, fingerprint, starting,
+                                    [this](const CopyOrder& copy) -> std::optional<CopyResult> {
+                                        if (leavesPackage(copy.source)) {
+                                            return CopyResult{kErrorLeavesPackage, CopyResult::Side::Source};
+                                        }
+                                        return std::nullopt;
+                                    });
 }
 
 std::optional<std::uint64_t> PackageFiles::fileSize(const std::string& path) {

@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/staging.h"
 
 namespace obrinex {
 
@@ -18,6 +19,32 @@ std::vector<Staged> FileSystem::stageCopies(const std::vector<CopyOrder>& copies
             starting(i);
         }
         staged.push_back(stageCopy(copies[i].source, copies[i].target, fingerprint));
+    }
+    return staged;
+}
+
+std::vector<Staged>
+stageCopiesUnlessRefused(FileSystem& files, const std::vector<CopyOrder>& copies, Fingerprint fingerprint,
+                         const std::function<void(std::size_t)>& starting,
+                         const std::function<std::optional<CopyResult>(const CopyOrder&)>& refused) {
+    std::vector<Staged> staged(copies.size());
+    std::vector<CopyOrder> allowed;
+    std::vector<std::size_t> indexOf;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (const std::optional<CopyResult> refusal = refused(copies[i])) {
+            staged[i] = {*refusal, nullptr};
+        } else {
+            allowed.push_back(copies[i]);
+            indexOf.push_back(i);
+        }
+    }
+    std::vector<Staged> done = files.stageCopies(allowed, fingerprint, [&](std::size_t k) {
+        if (starting) {
+            starting(indexOf[k]);
+        }
+    });
+    for (std::size_t k = 0; k < done.size() && k < indexOf.size(); ++k) {
+        staged[indexOf[k]] = std::move(done[k]);
     }
     return staged;
 }
