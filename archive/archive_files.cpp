@@ -186,6 +186,8 @@ std::uint32_t ArchiveFileSystem::readFile(const std::string& path, std::string& 
     if (content.size() <= kKeptFileSize) {
         read_[*key] = content;
     }
+    // A copy of the same file later takes these bytes rather than the archive's.
+    archive_.remember(*entry, content);
     return 0;
 }
 
@@ -410,11 +412,35 @@ std::vector<Staged> ArchiveFileSystem::stageCopies(const std::vector<CopyOrder>&
         return copy.result.failed() && copy.result.side == CopyResult::Side::Source &&
                copy.result.error == kSourceDamaged;
     };
+    EntrySpool* spool = archive_.spool();
+    // What the spool holds and no copy takes goes when the copies are staged.
+    struct Emptied {
+        EntrySpool* spool;
+        ~Emptied() {
+            if (spool != nullptr) {
+                spool->clear();
+            }
+        }
+    } emptied{spool};
     for (const auto& [position, indices] : byEntry) {
         const ArchiveEntry& entry = *entries[position];
         std::optional<std::size_t> first;
+        // An entry read on the way to another lies in the spool already: its temporary file
+        // becomes the first target's.
+        std::optional<Staged> spooled = spool != nullptr ? spool->take(position) : std::nullopt;
         for (std::size_t i : indices) {
             start(i);
+            if (!first && spooled) {
+                Staged moved = inner_.restage(std::move(*spooled), copies[i].target);
+                spooled.reset();
+                if (!moved.result.failed() || moved.result.side != CopyResult::Side::Source) {
+                    staged[i] = std::move(moved);
+                    if (!staged[i].result.failed()) {
+                        first = i;
+                    }
+                    continue;
+                }
+            }
             std::unique_ptr<ByteSource> source = first ? staged[*first].copy->readBack() : nullptr;
             if (!source) {
                 source = archive_.openEntry(entry);

@@ -111,6 +111,19 @@ struct Header {
     bool encrypted = false;
 };
 
+// The entry of a tar, 7z or RAR header: its name read as such archives spell names.
+ArchiveEntry plainEntry(const Header& header, ArchiveKind kind, std::size_t position, unsigned codePage) {
+    ArchiveEntry entry;
+    entry.name = normalizeEntryName(textOfEntryName(
+        header.name.value_or(""), kind == ArchiveKind::Tar ? NameSpelling::UnicodeOrWindows : NameSpelling::UnicodeOrDos,
+        codePage));
+    entry.size = header.size;
+    entry.encrypted = header.encrypted;
+    entry.kind = header.kind;
+    entry.position = position;
+    return entry;
+}
+
 } // namespace
 
 struct ReaderCallbacks {
@@ -268,7 +281,7 @@ std::string ArchiveReader::reopen() {
     return {};
 }
 
-ArchiveReader::Opened ArchiveReader::open(const std::string& hostPath, unsigned codePage) {
+ArchiveReader::Opened ArchiveReader::open(const std::string& hostPath, unsigned codePage, EntrySpool* spool) {
     std::string message;
     auto input = openFileInput(hostPath, message);
     if (!input) {
@@ -276,14 +289,15 @@ ArchiveReader::Opened ArchiveReader::open(const std::string& hostPath, unsigned 
         opened.message = "it cannot be opened (" + textOfHostName(message) + ")";
         return opened;
     }
-    return open(std::move(input), codePage);
+    return open(std::move(input), codePage, spool);
 }
 
-ArchiveReader::Opened ArchiveReader::open(std::unique_ptr<ByteInput> input, unsigned codePage) {
+ArchiveReader::Opened ArchiveReader::open(std::unique_ptr<ByteInput> input, unsigned codePage, EntrySpool* spool) {
     Utf8Locale utf8;
     Opened opened;
     std::unique_ptr<ArchiveReader> reader(new ArchiveReader(std::move(input)));
     reader->codePage_ = codePage;
+    reader->spool_ = spool;
     reader->compression_ = compressionOf(*reader->input_);
     opened.message = reader->readIndex(opened.kind);
     reader->handle_.reset();
@@ -359,6 +373,13 @@ std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
                 data.resize(got);
                 passedOverBytes_ += got;
                 passedOver_.emplace(headers.size(), std::move(data));
+            }
+        } else if (kind == ArchiveKind::Tar && decoder_ && spool_ && header.kind == EntryKind::File) {
+            // A compressed tar is unpacked whole here: its files go to the spool on the way, so
+            // that the copies need not unpack it again.
+            const ArchiveEntry plain = plainEntry(header, *kind, headers.size(), codePage_);
+            if (!plain.name.path.empty() && !refusalOf(plain) && !spoolPassedOver(plain) && !handle_) {
+                return unreadable(decoder_->damage().empty() ? streamDamage_ : textOfHostName(decoder_->damage()));
             }
         }
         headers.push_back(std::move(header));
@@ -437,12 +458,7 @@ std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
             entry.crc = record.crc;
             entry.stored = record.method == 0;
         } else {
-            entry.name = normalizeEntryName(textOfEntryName(
-                header.name.value_or(""),
-                *kind == ArchiveKind::Tar ? NameSpelling::UnicodeOrWindows : NameSpelling::UnicodeOrDos,
-                codePage_));
-            entry.size = header.size;
-            entry.encrypted = header.encrypted;
+            entry = plainEntry(header, *kind, position, codePage_);
             if (*kind == ArchiveKind::Rar) {
                 entry.crc = rar.crcs[position];
             }
@@ -458,11 +474,19 @@ std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
     return {};
 }
 
+const ArchiveEntry* ArchiveReader::entryAt(std::size_t position) const {
+    auto entry = std::lower_bound(entries_.begin(), entries_.end(), position,
+                                  [](const ArchiveEntry& e, std::size_t p) { return e.position < p; });
+    return entry == entries_.end() || entry->position != position ? nullptr : &*entry;
+}
+
 bool ArchiveReader::seek(std::size_t position) {
+    const ArchiveEntry* wanted = entryAt(position);
+    const std::string named = wanted != nullptr ? wanted->name.path + ": " : std::string();
     if (!handle_ || !current_ || *current_ >= position) {
         // The data of the entry at hand is read already, or lies behind: read from the start.
         if (std::string message = reopen(); !message.empty()) {
-            streamDamage_ = message;
+            streamDamage_ = named + message;
             return false;
         }
     }
@@ -473,13 +497,20 @@ bool ArchiveReader::seek(std::size_t position) {
             status == ARCHIVE_OK ||
             (status == ARCHIVE_WARN && kind_ == ArchiveKind::Zip && archive_entry_pathname(header) == nullptr);
         if (!accepted) {
-            streamDamage_ = failure("it is damaged");
+            streamDamage_ = named + failure("it is damaged");
             handle_.reset();
             current_.reset();
             return false;
         }
         current_ = headersRead_++;
         if (*current_ < position && kind_ != ArchiveKind::Zip && !keepPassedOver(*current_)) {
+            const ArchiveEntry* passed = entryAt(*current_);
+            if (passed != nullptr && spoolPassedOver(*passed)) {
+                continue;
+            }
+            if (!handle_) {
+                return false; // the entry passed over is damaged, and named so
+            }
             // The data passed over is read and dropped here rather than skipped by libarchive,
             // whose 7z reader can lose its place when it skips far within a solid block.
             static thread_local std::vector<char> scratch(std::size_t{1} << 16);
@@ -487,7 +518,7 @@ bool ArchiveReader::seek(std::size_t position) {
             while ((n = archive_read_data(handle_.get(), scratch.data(), scratch.size())) > 0) {
             }
             if (n < 0) {
-                streamDamage_ = failure("it is damaged");
+                streamDamage_ = named + failure("it is damaged");
                 handle_.reset();
                 current_.reset();
                 return false;
@@ -498,9 +529,8 @@ bool ArchiveReader::seek(std::size_t position) {
 }
 
 bool ArchiveReader::keepPassedOver(std::size_t position) {
-    auto entry = std::lower_bound(entries_.begin(), entries_.end(), position,
-                                  [](const ArchiveEntry& e, std::size_t p) { return e.position < p; });
-    if (entry == entries_.end() || entry->position != position || entry->kind != EntryKind::File ||
+    const ArchiveEntry* entry = entryAt(position);
+    if (entry == nullptr || entry->kind != EntryKind::File ||
         refusalOf(*entry) || !entry->size || *entry->size > kLargestKept ||
         passedOverBytes_ + *entry->size > kKeptBudget || passedOver_.count(position) != 0) {
         return false;
@@ -603,9 +633,33 @@ class MemorySource : public ByteSource {
 
 } // namespace
 
+bool ArchiveReader::spoolPassedOver(const ArchiveEntry& entry) {
+    // A ZIP and a plain tar are read again at little cost; what is passed over there is dropped.
+    const bool costly = compression_ != Compression::None || kind_ == ArchiveKind::SevenZip || kind_ == ArchiveKind::Rar;
+    if (spool_ == nullptr || !costly || entry.kind != EntryKind::File || refusalOf(entry) ||
+        spool_->holds(entry.position)) {
+        return false;
+    }
+    EntryStream bytes(*this, entry, 0);
+    return spool_->keep(entry.position, bytes);
+}
+
+void ArchiveReader::remember(const ArchiveEntry& entry, const std::string& content) {
+    if (content.size() <= kLargestKept && passedOverBytes_ + content.size() <= kKeptBudget &&
+        passedOver_.count(entry.position) == 0) {
+        passedOverBytes_ += content.size();
+        passedOver_.emplace(entry.position, content);
+    }
+}
+
 std::unique_ptr<ByteSource> ArchiveReader::openEntry(const ArchiveEntry& entry) {
     if (auto kept = passedOver_.find(entry.position); kept != passedOver_.end() && !refusalOf(entry)) {
         return std::make_unique<MemorySource>(kept->second);
+    }
+    if (spool_ != nullptr && !refusalOf(entry)) {
+        if (auto kept = spool_->readBack(entry.position)) {
+            return kept;
+        }
     }
     Utf8Locale utf8;
     ++generation_;
@@ -614,7 +668,6 @@ std::unique_ptr<ByteSource> ArchiveReader::openEntry(const ArchiveEntry& entry) 
         failure = kAccessDenied;
     } else if (!seek(entry.position)) {
         failure = kArchiveDamaged;
-        streamDamage_ = entry.name.path + ": " + streamDamage_;
     }
     return std::make_unique<EntryStream>(*this, entry, failure);
 }

@@ -9,6 +9,7 @@
 
 #include "archive/byte_input.h"
 #include "archive/entry_names.h"
+#include "archive/entry_spool.h"
 #include "archive/stream_decoder.h"
 #include "platform/platform.h"
 
@@ -62,8 +63,12 @@ class ArchiveReader {
     // damaged one.
     // Names that say nothing of their encoding are read in the system's code page `codePage`
     // (entry_names.h).
-    static Opened open(const std::string& hostPath, unsigned codePage = 1252);
-    static Opened open(std::unique_ptr<ByteInput> input, unsigned codePage = 1252);
+    // With a spool, the entries of an archive that is read only in order at the cost of
+    // unpacking it (a compressed tar, a 7z, a RAR) that are read on the way to another, in the
+    // index pass or later, are kept there rather than dropped, so that no copy of the run reads
+    // the archive again; small ones are kept in memory all the same.
+    static Opened open(const std::string& hostPath, unsigned codePage = 1252, EntrySpool* spool = nullptr);
+    static Opened open(std::unique_ptr<ByteInput> input, unsigned codePage = 1252, EntrySpool* spool = nullptr);
 
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -87,6 +92,11 @@ class ArchiveReader {
     std::string finishPass();
     // What the last entry that failed to be read found damaged ("" when none did).
     const std::string& damage() const { return streamDamage_; }
+    // Where entries read on the way are kept; nothing without one.
+    EntrySpool* spool() const { return spool_; }
+    // The whole content of a file entry, read by a caller that holds it, kept for the next
+    // stream of it within the budget of entries kept in memory.
+    void remember(const ArchiveEntry& entry, const std::string& content);
 
     // How many times the archive was opened and read from its start, for the benchmarks.
     std::size_t passes() const { return passes_; }
@@ -103,8 +113,14 @@ class ArchiveReader {
     // A new handle at the archive's start; the message of a failure.
     std::string reopen();
     // Moves the open handle to the header of entry `position`; false when the archive is
-    // damaged on the way.
+    // damaged on the way (the damage, with the entry's path, in streamDamage_).
     bool seek(std::size_t position);
+    // The entry at `position` of the index; nothing for one the index left out.
+    const ArchiveEntry* entryAt(std::size_t position) const;
+    // Keeps the data of `entry`, whose header was just read, in the spool, when the archive is
+    // one whose entries are passed over at a cost. False when nothing was kept (the handle is
+    // gone when the entry turned out damaged).
+    bool spoolPassedOver(const ArchiveEntry& entry);
     // The index pass: every header, and for ZIP the central directory they must match.
     std::string readIndex(std::optional<ArchiveKind>& kind);
     // Why the handle failed, for a message: the stream's damage or libarchive's error.
@@ -131,6 +147,7 @@ class ArchiveReader {
     // archive can only be read in order and the budget allows; false when it read none of it.
     bool keepPassedOver(std::size_t position);
 
+    EntrySpool* spool_ = nullptr;
     std::size_t passes_ = 0;
     // Small files (a descriptor, a readme) read before they are asked for, kept within a small
     // budget: read in the index pass of a tar, or passed over on the way to a later one in an

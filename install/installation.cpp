@@ -57,6 +57,10 @@ InstallationOutcome runInstallation(FileSystem& files, const InstallationRequest
         return outcome;
     }
 
+    // What an ended run left in the game folder itself (entries of an archive it unpacked on the
+    // way) goes; this run's own stay.
+    files.removeTemporaries(game);
+
     // The log as it is now, not as it was when the choices were made: rows that another run
     // recorded meanwhile stay.
     try {

@@ -23,6 +23,18 @@ std::vector<Staged> FileSystem::stageCopies(const std::vector<CopyOrder>& copies
     return staged;
 }
 
+Staged FileSystem::restage(Staged staged, const std::string& target) {
+    if (staged.result.failed() || !staged.copy) {
+        return staged;
+    }
+    std::unique_ptr<ByteSource> bytes = staged.copy->readBack();
+    if (!bytes) {
+        return {{2, CopyResult::Side::Source}, nullptr}; // its temporary file is gone
+    }
+    const Fingerprint fingerprint = staged.result.fingerprint.empty() ? Fingerprint::Skip : Fingerprint::Compute;
+    return stageStream(*bytes, target, fingerprint);
+}
+
 std::vector<Staged>
 stageCopiesUnlessRefused(FileSystem& files, const std::vector<CopyOrder>& copies, Fingerprint fingerprint,
                          const std::function<void(std::size_t)>& starting,

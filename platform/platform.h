@@ -172,6 +172,10 @@ class FileSystem : public FileQueries {
     virtual Staged stageCopy(const std::string& source, const std::string& target,
                              Fingerprint fingerprint) = 0;
     virtual Staged stageStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) = 0;
+    // Gives a staged copy another target: its temporary file moves beside that target, its bytes
+    // not written again where the system can (within one file system), else copied from it. The
+    // result keeps the fingerprint of `staged`; a failure leaves nothing staged.
+    virtual Staged restage(Staged staged, const std::string& target);
     // The copies of one run staged, a Staged for each in the order given, as stageCopy stages
     // them one by one; `starting` is told the index of each as it begins. A file system may read
     // the sources in an order of its own (an archive's) and read a source named twice once.

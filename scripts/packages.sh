@@ -11,11 +11,11 @@ wine_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64 wine wine64)
 
 # What every suite of scripts/test needs on top of those: the fuzz build, the 32-bit build, the virtual
 # display and its screenshots, the Debian package and its manual page, the shells of the completions,
-# the tools that make and check archives, and the locale sources and character maps from which the
-# Czech window test builds its locale.
+# the tools that make and check archives, the locale sources and character maps from which the
+# Czech window test builds its locale, and /usr/bin/time, which tells a process's peak memory.
 test_packages=("${build_packages[@]}" "${wine_packages[@]}" clang libclang-rt-14-dev g++-mingw-w64-i686-posix
                xvfb xdotool imagemagick dpkg-dev man-db groff-base bash-completion zsh fish
-               zip zstd xz-utils bzip2 unzip 7zip strace locales)
+               zip zstd xz-utils bzip2 unzip 7zip strace locales time)
 
 # Prints the packages of the given names that are not installed, one a line. (Callers split the
 # words rather than read a process substitution, which needs /dev/fd and so /proc in a chroot.)

@@ -79,14 +79,17 @@ def fresh(original, root):
 
 
 def timed(argv):
-    """Wall time and peak resident memory (MiB) of one process."""
-    start = time.perf_counter()
-    process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
-    elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise SystemExit(f"{argv[0]} failed: {process.stderr.read().decode()}")
-    return elapsed, usage.ru_maxrss / 1024
+    """Wall time and peak resident memory (MiB) of one process, the memory as /usr/bin/time tells
+    it: the rusage of a child forked from this script counts the script's own pages, which the
+    child had before it became the program."""
+    with tempfile.NamedTemporaryFile() as peak:
+        start = time.perf_counter()
+        process = subprocess.run(["/usr/bin/time", "-q", "-f", "%M", "-o", peak.name, *argv],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        elapsed = time.perf_counter() - start
+        if process.returncode != 0:
+            raise SystemExit(f"{argv[0]} failed: {process.stderr.decode()}")
+        return elapsed, int(open(peak.name).read().split()[-1]) / 1024
 
 
 def run_program(pkg, game):

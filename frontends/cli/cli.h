@@ -88,9 +88,12 @@ class Host {
     // comparing each check as they go (archiveDamage() names what they found). UsageError when
     // this host reads no archives or the archive has no such folder.
     // Names that say nothing of their encoding are read in the system's code page `codePage`.
+    // `spoolFolder`, a folder of the game that the copies go to: entries that a compressed
+    // archive unpacks on the way to another are kept there in temporary files, for the copies.
     virtual std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
                                                        const std::optional<std::string>& packageFolder,
-                                                       bool forCopies, unsigned codePage) = 0;
+                                                       bool forCopies, unsigned codePage,
+                                                       const std::optional<std::string>& spoolFolder) = 0;
     // Once a read of the archive that openArchive opened found it damaged: the problem that
     // names the archive so (Windows-1252, one sentence); "" otherwise.
     virtual std::string archiveDamage() { return {}; }
@@ -219,8 +222,11 @@ struct PackageArgument {
 // and its report. For an installation, an archive whose package cannot be installed for a
 // reason of the archive's own stops here with PackageRefused, before anything is judged by the
 // package's content or written.
+// `gameFolder`: where an installation's copies go, which an archive's entries unpacked on the way
+// to another wait in (Host::openArchive).
 PackageArgument packageArgument(Context& context, const std::string& hostPath,
-                                const std::optional<std::string>& packageFolder, PackageUse use);
+                                const std::optional<std::string>& packageFolder, PackageUse use,
+                                const std::optional<std::string>& gameFolder = std::nullopt);
 // Adds --package-folder PATH to a command.
 void addPackageFolderOption(CLI::App& command, std::optional<std::string>& packageFolder);
 

@@ -425,10 +425,23 @@ int runInstall(Context& context, const InstallOptions& options) {
     // A --car that names no row is a usage error before anything is read.
     const std::vector<int> given = carRowsArgument(options.cars);
     chooseCodePage(context, options.codePage, &options.game);
-    const PackageArgument packageGiven =
-        packageArgument(context, options.package, options.packageFolder,
-                        options.dryRun ? PackageUse::DryRun : PackageUse::Install);
-    const std::string game = gameFolderArgument(context, options.game);
+    // The game folder is known before the package is read, so that an archive's entries unpacked
+    // on the way to another can wait there for the copies; a usage error about it still comes
+    // after the package's own.
+    std::optional<std::string> gameGiven;
+    std::optional<UsageError> gameError;
+    try {
+        gameGiven = gameFolderArgument(context, options.game);
+    } catch (const UsageError& error) {
+        gameError = error;
+    }
+    const PackageArgument packageGiven = packageArgument(
+        context, options.package, options.packageFolder, options.dryRun ? PackageUse::DryRun : PackageUse::Install,
+        gameGiven);
+    if (gameError) {
+        throw *gameError;
+    }
+    const std::string game = *gameGiven;
     // The run reads only the package and the game folder, and writes only into the game folder.
     PackageFiles packageFiles(context.host.files(), packageGiven.folder);
     ConfinedFileSystem confined(packageFiles, packageGiven.folder, game);

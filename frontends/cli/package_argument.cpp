@@ -73,7 +73,8 @@ PackageArgument readPackageArgument(Context& context, std::string folder) {
 } // namespace
 
 PackageArgument packageArgument(Context& context, const std::string& hostPath,
-                                const std::optional<std::string>& packageFolder, PackageUse use) {
+                                const std::optional<std::string>& packageFolder, PackageUse use,
+                                const std::optional<std::string>& gameFolder) {
     auto folder = context.host.programFolder(hostPath);
     if (!folder) {
         throw UsageError{
@@ -82,7 +83,8 @@ PackageArgument packageArgument(Context& context, const std::string& hostPath,
                {context.host.shownHostPath(hostPath)})};
     }
     context.archive =
-        context.host.openArchive(hostPath, packageFolder, use == PackageUse::Install, context.codePage);
+        context.host.openArchive(hostPath, packageFolder, use == PackageUse::Install, context.codePage,
+                                 use == PackageUse::Install ? gameFolder : std::nullopt);
     if (!context.archive && packageFolder) {
         throw UsageError{tr("--package-folder chooses a folder inside an archive, and {1} is no archive file",
                             {context.host.shownHostPath(hostPath)})};

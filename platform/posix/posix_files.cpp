@@ -991,6 +991,35 @@ Staged PosixFileSystem::stageStream(ByteSource& source, const std::string& targe
     });
 }
 
+Staged PosixFileSystem::restage(Staged staged, const std::string& target) {
+    using Side = CopyResult::Side;
+    auto* copy = dynamic_cast<PosixStagedCopy*>(staged.copy.get());
+    if (staged.result.failed() || copy == nullptr) {
+        return FileSystem::restage(std::move(staged), target);
+    }
+    auto hostTarget = hostPath(target);
+    if (!hostTarget || endsWithSeparator(target) || hostTarget->empty()) {
+        return {{kPathNotFound, Side::Target}, nullptr};
+    }
+    if (writeRefused(*hostTarget) || isDirectory(*hostTarget)) {
+        return {{kAccessDenied, Side::Target}, nullptr};
+    }
+    // A name of this process's own in the target's folder, which the rename then takes over.
+    Temporary temporary = createTemporary(hostFolderOf(*hostTarget));
+    if (temporary.fd < 0) {
+        return {{openError(temporary.error), Side::Target}, nullptr};
+    }
+    ::close(temporary.fd);
+    if (traced::rename(trace_.get(), copy->temporary_, temporary.path) != 0) {
+        // Another file system (a folder mounted there): the bytes are copied after all.
+        traced::remove(trace_.get(), temporary.path);
+        return FileSystem::restage(std::move(staged), target);
+    }
+    copy->temporary_ = temporary.path;
+    copy->target_ = *hostTarget;
+    return staged;
+}
+
 std::vector<std::uint32_t> PosixFileSystem::flushStaged(const std::vector<StagedCopy*>& copies) {
     std::vector<std::uint32_t> errors(copies.size(), 0);
 #ifdef __linux__

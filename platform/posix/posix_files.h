@@ -58,6 +58,7 @@ class PosixFileSystem : public FileSystem {
     std::uint32_t moveFile(const std::string& source, const std::string& target) override;
     Staged stageCopy(const std::string& source, const std::string& target, Fingerprint fingerprint) override;
     Staged stageStream(ByteSource& source, const std::string& target, Fingerprint fingerprint) override;
+    Staged restage(Staged staged, const std::string& target) override;
     std::vector<std::uint32_t> flushStaged(const std::vector<StagedCopy*>& copies) override;
     std::uint32_t commitStaged(StagedCopy& copy) override;
     std::uint32_t moveAside(const std::string& path, const std::string& keptAs) override;

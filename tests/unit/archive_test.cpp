@@ -1,6 +1,7 @@
 #include "archive/archive_files.h"
 #include "archive/archive_reader.h"
 #include "archive/entry_names.h"
+#include "archive/entry_spool.h"
 #include "archive/stream_decoder.h"
 #include "archive/zip_directory.h"
 #include "platform/fingerprint.h"
@@ -187,6 +188,8 @@ class ArchiveFilesTest : public ::testing::Test {
         struct archive* out = archive_write_new();
         if (kind == ArchiveKind::Zip) {
             archive_write_set_format_zip(out);
+        } else if (kind == ArchiveKind::SevenZip) {
+            archive_write_set_format_7zip(out); // one solid block
         } else {
             archive_write_set_format_pax_restricted(out);
             archive_write_add_filter_gzip(out);
@@ -264,6 +267,71 @@ TEST_F(ArchiveFilesTest, ShowsThePackageFolderAsTheHostShowsAFolder) {
             EXPECT_EQ(copied.fingerprint, fingerprintOf(written));
         }
     }
+}
+
+// A compressed tar is unpacked whole by its index pass, and a solid 7z up to the descriptor when
+// that comes last: what is unpacked on the way waits in the game folder, and the copies take it
+// from there, so the archive is unpacked once. A spool the disk refuses costs a second pass and
+// nothing else.
+TEST_F(ArchiveFilesTest, EntriesUnpackedOnTheWayWaitInTheGameFolder) {
+    const std::string big(300 << 10, 'a'), other(200 << 10, 'b'), unused(100 << 10, 'u');
+    std::filesystem::create_directories(root_ + "/game/maps");
+    const std::string game = "Z:" + root_ + "/game\\";
+    const auto temporaries = [&](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root_ + "/game/" + folder)) {
+            if (entry.path().filename().string().rfind("~obx", 0) == 0) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names.size();
+    };
+    for (ArchiveKind kind : {ArchiveKind::Tar, ArchiveKind::SevenZip}) {
+        for (bool refused : {false, true}) {
+            SCOPED_TRACE(std::string(archiveKindName(kind)) + (refused ? ", the spool refused" : ""));
+            const std::string path = pack(kind, {{"Racer/maps/a.map", big},
+                                                 {"Racer/maps/b.map", other},
+                                                 {"Racer/maps/unused.map", unused},
+                                                 {"Racer/setup.ini", "descriptor"}});
+            host_.faults().clear();
+            if (refused) {
+                host_.faults().writeFails.push_back(root_ + "/game/~obrinex-spool");
+            }
+            EntrySpool spool(host_, game);
+            auto opened = ArchiveReader::open(path, 1252, &spool);
+            ASSERT_TRUE(opened.reader) << opened.message;
+            const std::string folder = "Z:" + path + "\\";
+            ArchiveFileSystem files(host_, *opened.reader, folder, "Racer");
+            std::string content;
+            ASSERT_EQ(files.readFile(folder + "setup.ini", content), 0u);
+            EXPECT_EQ(content, "descriptor");
+            EXPECT_EQ(temporaries(""), refused ? 0u : 3u) << "the maps passed over wait in the game folder";
+
+            const std::vector<CopyOrder> copies = {{folder + "maps\\b.map", game + "maps\\b.map"},
+                                                   {folder + "maps\\a.map", game + "maps\\a.map"},
+                                                   {folder + "maps\\a.map", game + "maps\\c.map"}};
+            std::vector<Staged> staged = files.stageCopies(copies, Fingerprint::Compute, nullptr);
+            EXPECT_EQ(temporaries(""), 0u) << "the spool is empty once the copies are staged";
+            EXPECT_EQ(temporaries("maps"), 3u);
+            for (std::size_t i = 0; i < staged.size(); ++i) {
+                ASSERT_FALSE(staged[i].result.failed()) << i;
+                EXPECT_EQ(staged[i].result.fingerprint, fingerprintOf(i == 0 ? other : big)) << i;
+                ASSERT_EQ(host_.flushStaged({staged[i].copy.get()}), std::vector<std::uint32_t>{0});
+                ASSERT_EQ(host_.commitStaged(*staged[i].copy), 0u);
+            }
+            for (const auto& [name, expected] : {std::pair<std::string, std::string>{"a.map", big},
+                                                 {"b.map", other}, {"c.map", big}}) {
+                std::ifstream in(root_ + "/game/maps/" + name);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected) << name;
+            }
+            // A 7z's index is its header at the end, read without unpacking anything: one
+            // opening more than the passes that unpack.
+            EXPECT_EQ(opened.reader->passes(), (kind == ArchiveKind::SevenZip ? 1u : 0u) + (refused ? 2u : 1u));
+            std::filesystem::remove_all(root_ + "/game/maps");
+            std::filesystem::create_directories(root_ + "/game/maps");
+        }
+    }
+    host_.faults().clear();
 }
 
 } // namespace

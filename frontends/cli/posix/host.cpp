@@ -156,7 +156,8 @@ class PosixHost : public Host {
 
     std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
                                                const std::optional<std::string>& packageFolder,
-                                               bool forCopies, unsigned codePage) override {
+                                               bool forCopies, unsigned codePage,
+                                               const std::optional<std::string>& spoolFolder) override {
         std::error_code error;
         const auto folderText = programFolder(hostPath);
         if (!std::filesystem::is_regular_file(hostPath, error) || !folderText) {
@@ -164,7 +165,10 @@ class PosixHost : public Host {
         }
         ArchivedPackage result;
         limitDataSegment();
-        auto opened = ArchiveReader::open(hostPath, codePage);
+        if (spoolFolder && files_.directoryExists(*spoolFolder)) {
+            spool_ = std::make_unique<EntrySpool>(files_, *spoolFolder);
+        }
+        auto opened = ArchiveReader::open(hostPath, codePage, spool_.get());
         if (opened.kind) {
             result.kind = archiveKindName(*opened.kind);
         }
@@ -270,6 +274,8 @@ class PosixHost : public Host {
 
     PosixFileSystem files_;
     std::string named_; // the archive's path as the program names files, quoted
+    // Goes after the archive that keeps entries in it, and removes what it still holds.
+    std::unique_ptr<EntrySpool> spool_;
     std::unique_ptr<ArchiveReader> archive_;
     std::unique_ptr<ArchiveFileSystem> archiveFiles_;
 };
