@@ -134,7 +134,16 @@ with tempfile.TemporaryDirectory(prefix="obrinex-bench-", dir=os.environ.get("OB
                 return time.perf_counter() - start, None
 
             size = os.path.getsize(archive) / 1e6
-            sources[f"{label}: {kind} ({size:.0f} MB)"] = (
+            if kind == "7z":
+                # The decoder's window is as large as the dictionary the archive was made with
+                # (LZMA2:25 is 32 MiB), and is memory any reader of it needs.
+                listing = subprocess.run(["7zz", "l", "-slt", archive], capture_output=True, text=True).stdout
+                methods = sorted({line.split(" = ", 1)[1] for line in listing.splitlines()
+                                  if line.startswith("Method = ") and line != "Method = "})
+                kind_shown = f"7z {','.join(methods)}"
+            else:
+                kind_shown = kind
+            sources[f"{label}: {kind_shown} ({size:.0f} MB)"] = (
                 lambda archive=archive, install=install: install(archive), f"{label}: {kind} by hand")
             sources[f"{label}: {kind} by hand"] = (by_hand, None)
             sources[f"{label}: {kind} inspect"] = (lambda archive=archive: measured([cli, "inspect", archive]), None)

@@ -49,6 +49,8 @@ SMALL = {"setup.ini": SETUP_INI, **files_of(["models/car.4ds", "maps/new.bmp"], 
 # The same names with other bytes, and the sounds, for a second installation over the first.
 OTHER = {"setup.ini": b"Other, Bob, b\r\ncar.4ds\r\n\r\nnew.bmp\r\n",
          **files_of(["models/car.4ds", "maps/new.bmp", "sounds/horn.wav", "sounds/0.wav"], "other", 2500)}
+# The same, its model and map larger than an archive's entries kept in memory on the way.
+OTHER_LARGE = {**OTHER, **files_of(["models/car.4ds", "maps/new.bmp"], "other large", 80 * 1024)}
 STOCK = files_of(["models/fordtco04.4ds", "models/fordtFor01.4ds", "sounds/fordT_0.wav", "sounds/horn11.wav",
                   "maps/stock.bmp"], "stock", 2000)
 # A log row from before the ledger (an older installer): restore leaves it.
@@ -114,11 +116,16 @@ FIXTURES = [
                 [f"store {store_files(final)} for layers {layers(final)}"]),
     Fixture("a ZIP source", STOCK, {"pkg.zip": OTHER},
             ["install", "{pkg.zip}", "--car", "5", "--sounds"], ["{pkg.zip}", "--car", "5", "--sounds"]),
-    Fixture("a tar.gz source", STOCK, {"pkg.tar.gz": OTHER},
+    # Its model and map are too large to be kept in memory on the way: the index pass unpacks them
+    # into temporaries in the game folder, which the copies then move beside their targets.
+    Fixture("a tar.gz source", STOCK, {"pkg.tar.gz": OTHER_LARGE},
             ["install", "{pkg.tar.gz}", "--car", "5", "--sounds"], ["{pkg.tar.gz}", "--car", "5", "--sounds"],
             premise=lambda initial, final, ops:
-                [] if len([o for o in ops if o.op == "create" and "~obx" in o.path]) >= 5 else
-                ["the copies were not streamed into temporaries"]),
+                [] if len([o for o in ops if o.op == "create" and "~obx" in o.path]) >= 5 and
+                len([o for o in ops if o.op == "rename" and "~obx" in o.path and "/" not in o.path and
+                     "/" in o.to]) >= 2 else
+                ["the copies were not streamed into temporaries, or the entries unpacked on the way did not "
+                 "move from the game folder beside their targets"]),
     Fixture("a ZIP whose last entry is damaged", STOCK, {"damaged.zip": OTHER, "pkg.zip": OTHER},
             ["install", "{damaged.zip}", "--car", "5", "--sounds"], ["{pkg.zip}", "--car", "5", "--sounds"],
             exit=1,
