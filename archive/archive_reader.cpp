@@ -685,6 +685,10 @@ std::string ArchiveReader::verify(const std::vector<const ArchiveEntry*>& entrie
             continue;
         }
         auto source = openEntry(*entry);
+        // A small file (the descriptor, the readme) is kept on the way, so that reading it for
+        // the package's report does not unpack the archive again up to it.
+        const bool keep = entry->size && *entry->size <= kLargestKept && passedOverBytes_ + *entry->size <= kKeptBudget;
+        std::string content;
         for (;;) {
             std::uint32_t error = 0;
             const std::size_t got = source->read(buffer.data(), buffer.size(), error);
@@ -694,6 +698,12 @@ std::string ArchiveReader::verify(const std::vector<const ArchiveEntry*>& entrie
             if (got == 0) {
                 break;
             }
+            if (keep) {
+                content.append(buffer.data(), got);
+            }
+        }
+        if (keep) {
+            remember(*entry, content);
         }
     }
     return {};
