@@ -4,6 +4,7 @@ temporary file beside the game's file, and replaces nothing, records nothing, un
 archive has passed its checks. A run killed while it streams leaves nothing but those
 temporaries (no game file replaced, no ledger, no log row), and the next run removes them. A ZIP
 whose last entry is damaged leaves nothing at all: not the temporaries of the entries before it.
+A tar.gz and a solid 7z whose setup.ini comes last are read once, each byte of the file.
 
 Usage: tests/cli/streaming.py [PATH-TO-obrinex]   (default: build/bin/obrinex)
 """
@@ -118,5 +119,37 @@ with tempfile.TemporaryDirectory() as root:
           rc == 1 and "is damaged" in out and "zz.bmp" in out and temporaries(game) == [] and
           {p: d for p, d in snapshot(game).items() if p != "carchanger/obrinex/lock"} == stock,
           f"exit {rc}: {out} {err} {temporaries(game)}")
+
+    # Each byte of an archive is read once: a tar.gz is unpacked whole by its index pass, and a
+    # solid 7z up to its setup.ini, which 7-Zip puts after the maps; what is unpacked on the way
+    # waits in the game folder and moves beside its game file. strace counts the bytes read from
+    # the archive file.
+    seven = os.path.join(root, "racer.7z")
+    subprocess.run(["7zz", "a", "-bd", "-bso0", "-ms=on", seven, "Racer"], cwd=root, check=True)
+    listed = subprocess.run(["7zz", "l", "-slt", seven], capture_output=True, text=True).stdout
+    order = [line[len("Path = "):] for line in listed.splitlines() if line.startswith("Path = Racer")]
+    check("the 7z is solid and its setup.ini comes after its maps",
+          "Solid = +" in listed and order.index("Racer/setup.ini") > order.index("Racer/maps/m00.bmp"), order)
+    for archive in (tgz, seven):
+        fresh_game(game)
+        log = os.path.join(root, "reads.strace")
+        p = subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,read,pread64", "-o", log,
+                            cli, "install", archive, "--game", game, "--car", "5", "--quiet"],
+                           capture_output=True, timeout=300,
+                           env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})  # no leak check under ptrace
+        descriptors, read = set(), 0
+        for line in open(log):
+            if "openat(" in line and os.path.basename(archive) + '"' in line and "= " in line:
+                descriptors.add(line.rsplit("= ", 1)[1].split()[0])
+            elif ("read(" in line or "pread64(" in line) and "= " in line:
+                fd = line.split("(", 1)[1].split(",", 1)[0]
+                result = line.rsplit("= ", 1)[1].split()[0]
+                if fd in descriptors and result.isdigit():
+                    read += int(result)
+        size = os.path.getsize(archive)
+        check(f"install from the {os.path.basename(archive)} reads the archive once ({read} bytes read of {size})",
+              p.returncode == 0 and size <= read < size * 1.1 and temporaries(game) == [] and
+              snapshot(game)["maps/m39.bmp"] == open(os.path.join(package, "maps", "m39.bmp"), "rb").read(),
+              f"exit {p.returncode}: {p.stderr.decode()[-400:]} {temporaries(game)}")
 
 finish("streaming")
