@@ -413,6 +413,10 @@ std::vector<Staged> ArchiveFileSystem::stageCopies(const std::vector<CopyOrder>&
                copy.result.error == kSourceDamaged;
     };
     EntrySpool* spool = archive_.spool();
+    if (spool != nullptr) {
+        // What the copies pass over on their way is not needed again.
+        spool->close();
+    }
     // What the spool holds and no copy takes goes when the copies are staged.
     struct Emptied {
         EntrySpool* spool;

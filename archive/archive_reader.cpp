@@ -200,12 +200,17 @@ ArchiveReader::~ArchiveReader() {
 
 std::int64_t ArchiveReader::readSome(const void** buffer) {
     *buffer = buffer_.data();
+    std::int64_t got = 0;
     if (decoder_) {
-        return decoder_->read(buffer_.data(), buffer_.size());
+        got = decoder_->read(buffer_.data(), buffer_.size());
+    } else {
+        got = input_->readAt(offset_, buffer_.data(), buffer_.size());
+        if (got > 0) {
+            offset_ += static_cast<std::uint64_t>(got);
+        }
     }
-    const std::int64_t got = input_->readAt(offset_, buffer_.data(), buffer_.size());
-    if (got > 0) {
-        offset_ += static_cast<std::uint64_t>(got);
+    if (spooling_ && spool_->reading) {
+        spool_->reading(decoder_ ? decoder_->inputRead() : offset_, input_->size());
     }
     return got;
 }
@@ -641,7 +646,10 @@ bool ArchiveReader::spoolPassedOver(const ArchiveEntry& entry) {
         return false;
     }
     EntryStream bytes(*this, entry, 0);
-    return spool_->keep(entry.position, bytes);
+    spooling_ = true;
+    const bool kept = spool_->keep(entry.position, bytes);
+    spooling_ = false;
+    return kept;
 }
 
 void ArchiveReader::remember(const ArchiveEntry& entry, const std::string& content) {

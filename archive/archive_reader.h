@@ -148,6 +148,7 @@ class ArchiveReader {
     bool keepPassedOver(std::size_t position);
 
     EntrySpool* spool_ = nullptr;
+    bool spooling_ = false; // an entry passed over is being written into the spool
     std::size_t passes_ = 0;
     // Small files (a descriptor, a readme) read before they are asked for, kept within a small
     // budget: read in the index pass of a tar, or passed over on the way to a later one in an

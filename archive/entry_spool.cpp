@@ -10,7 +10,7 @@ EntrySpool::EntrySpool(FileSystem& files, std::string folder) : files_(files), t
 }
 
 bool EntrySpool::keep(std::size_t position, ByteSource& bytes) {
-    if (refused_) {
+    if (refused_ || closed_) {
         return false;
     }
     Staged staged = files_.stageStream(bytes, target_, Fingerprint::Compute);

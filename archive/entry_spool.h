@@ -9,6 +9,8 @@
 #include "platform/platform.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,12 +35,19 @@ class EntrySpool {
     std::optional<Staged> take(std::size_t position);
     // Removes every temporary file still held.
     void clear() { kept_.clear(); }
+    // Keeps nothing more: the copies are being staged, and what they pass over is not needed.
+    void close() { closed_ = true; }
+
+    // Told, while entries are unpacked into the spool, how many bytes of the archive file of how
+    // many are read; for a progress line.
+    std::function<void(std::uint64_t read, std::uint64_t size)> reading;
 
   private:
     FileSystem& files_;
     std::string target_; // the name the temporaries are staged for; never written itself
     std::map<std::size_t, Staged> kept_;
     bool refused_ = false;
+    bool closed_ = false;
 };
 
 } // namespace obrinex

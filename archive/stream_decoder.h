@@ -38,6 +38,8 @@ class StreamDecoder {
     bool finish();
 
     const std::string& damage() const { return damage_; }
+    // How many bytes of the input were read so far.
+    std::uint64_t inputRead() const { return offset_; }
     // False once a part without a check was read: a zstd frame without its checksum, an xz
     // stream written without a check, the older lzma format.
     bool checked() const { return checked_; }

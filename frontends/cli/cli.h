@@ -33,6 +33,9 @@ struct UsageError {
     std::string message; // UTF-8
 };
 
+// How many bytes of an archive of how many are read while it is unpacked; for a progress line.
+using UnpackingReport = std::function<void(std::uint64_t read, std::uint64_t size)>;
+
 // A package given as an archive file: what the host found in it.
 struct ArchivedPackage {
     std::optional<std::string> kind;   // "zip", "7z", "rar", "tar"; nothing when it cannot be read
@@ -89,11 +92,13 @@ class Host {
     // this host reads no archives or the archive has no such folder.
     // Names that say nothing of their encoding are read in the system's code page `codePage`.
     // `spoolFolder`, a folder of the game that the copies go to: entries that a compressed
-    // archive unpacks on the way to another are kept there in temporary files, for the copies.
+    // archive unpacks on the way to another are kept there in temporary files, for the copies,
+    // and `unpacking` is told meanwhile how many bytes of the archive of how many are read.
     virtual std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
                                                        const std::optional<std::string>& packageFolder,
                                                        bool forCopies, unsigned codePage,
-                                                       const std::optional<std::string>& spoolFolder) = 0;
+                                                       const std::optional<std::string>& spoolFolder,
+                                                       const UnpackingReport& unpacking) = 0;
     // Once a read of the archive that openArchive opened found it damaged: the problem that
     // names the archive so (Windows-1252, one sentence); "" otherwise.
     virtual std::string archiveDamage() { return {}; }
@@ -223,10 +228,11 @@ struct PackageArgument {
 // reason of the archive's own stops here with PackageRefused, before anything is judged by the
 // package's content or written.
 // `gameFolder`: where an installation's copies go, which an archive's entries unpacked on the way
-// to another wait in (Host::openArchive).
+// to another wait in (Host::openArchive), `unpacking` told meanwhile how far.
 PackageArgument packageArgument(Context& context, const std::string& hostPath,
                                 const std::optional<std::string>& packageFolder, PackageUse use,
-                                const std::optional<std::string>& gameFolder = std::nullopt);
+                                const std::optional<std::string>& gameFolder = std::nullopt,
+                                const UnpackingReport& unpacking = {});
 // Adds --package-folder PATH to a command.
 void addPackageFolderOption(CLI::App& command, std::optional<std::string>& packageFolder);
 

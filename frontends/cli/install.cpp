@@ -435,9 +435,12 @@ int runInstall(Context& context, const InstallOptions& options) {
     } catch (const UsageError& error) {
         gameError = error;
     }
+    Progress progress(context,
+                      options.json || options.quiet ? Progress::Shown::Never : Progress::Shown::OnTerminal);
     const PackageArgument packageGiven = packageArgument(
         context, options.package, options.packageFolder, options.dryRun ? PackageUse::DryRun : PackageUse::Install,
-        gameGiven);
+        gameGiven, progress.unpacking());
+    progress.finish();
     if (gameError) {
         throw *gameError;
     }
@@ -464,8 +467,6 @@ int runInstall(Context& context, const InstallOptions& options) {
     request->time = ledgerTime(std::chrono::system_clock::now());
     // The player chose this package for these rows: the run goes ahead unless told not to.
     request->confirmShared = [&options](const std::vector<SharedFile>&) { return !options.noShared; };
-    Progress progress(context,
-                      options.json || options.quiet ? Progress::Shown::Never : Progress::Shown::OnTerminal);
     request->progress = progress.report();
     const InstallationOutcome outcome = runInstallation(files, *request);
     progress.finish();

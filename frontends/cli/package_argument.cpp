@@ -74,7 +74,7 @@ PackageArgument readPackageArgument(Context& context, std::string folder) {
 
 PackageArgument packageArgument(Context& context, const std::string& hostPath,
                                 const std::optional<std::string>& packageFolder, PackageUse use,
-                                const std::optional<std::string>& gameFolder) {
+                                const std::optional<std::string>& gameFolder, const UnpackingReport& unpacking) {
     auto folder = context.host.programFolder(hostPath);
     if (!folder) {
         throw UsageError{
@@ -84,7 +84,7 @@ PackageArgument packageArgument(Context& context, const std::string& hostPath,
     }
     context.archive =
         context.host.openArchive(hostPath, packageFolder, use == PackageUse::Install, context.codePage,
-                                 use == PackageUse::Install ? gameFolder : std::nullopt);
+                                 use == PackageUse::Install ? gameFolder : std::nullopt, unpacking);
     if (!context.archive && packageFolder) {
         throw UsageError{tr("--package-folder chooses a folder inside an archive, and {1} is no archive file",
                             {context.host.shownHostPath(hostPath)})};

@@ -51,6 +51,22 @@ ProgressReport Progress::report() {
     return [this](const RunProgress& progress) { draw(progress); };
 }
 
+UnpackingReport Progress::unpacking() {
+    if (!shown_) {
+        return {};
+    }
+    return [this](std::uint64_t read, std::uint64_t size) {
+        const auto now = std::chrono::steady_clock::now();
+        if (drawn_ && now - last_ < kRedraw) {
+            return;
+        }
+        last_ = now;
+        drawn_ = true;
+        context_.err << "\r\033[K" << tr("unpacking the archive: {1} of {2} MB", {megabytes(read), megabytes(size)})
+                     << std::flush;
+    };
+}
+
 void Progress::draw(const RunProgress& progress) {
     const auto now = std::chrono::steady_clock::now();
     if (drawn_ && now - last_ < kRedraw && !progress.current.empty()) {

@@ -21,6 +21,8 @@ class Progress {
 
     // The report to hand to a run; nothing when no progress is shown.
     ProgressReport report();
+    // The same for an archive unpacked before the run.
+    UnpackingReport unpacking();
     // Clears the line.
     void finish();
 

@@ -157,7 +157,8 @@ class PosixHost : public Host {
     std::optional<ArchivedPackage> openArchive(const std::string& hostPath,
                                                const std::optional<std::string>& packageFolder,
                                                bool forCopies, unsigned codePage,
-                                               const std::optional<std::string>& spoolFolder) override {
+                                               const std::optional<std::string>& spoolFolder,
+                                               const UnpackingReport& unpacking) override {
         std::error_code error;
         const auto folderText = programFolder(hostPath);
         if (!std::filesystem::is_regular_file(hostPath, error) || !folderText) {
@@ -167,6 +168,7 @@ class PosixHost : public Host {
         limitDataSegment();
         if (spoolFolder && files_.directoryExists(*spoolFolder)) {
             spool_ = std::make_unique<EntrySpool>(files_, *spoolFolder);
+            spool_->reading = unpacking;
         }
         auto opened = ArchiveReader::open(hostPath, codePage, spool_.get());
         if (opened.kind) {

@@ -98,7 +98,8 @@ class Win32Host : public Host {
     }
 
     std::optional<ArchivedPackage> openArchive(const std::string& hostPath, const std::optional<std::string>&,
-                                               bool, unsigned, const std::optional<std::string>&) override {
+                                               bool, unsigned, const std::optional<std::string>&,
+                                               const UnpackingReport&) override {
         const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(hostPath).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             // libarchive is not linked into the Windows builds, which stay free of libraries.
