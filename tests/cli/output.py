@@ -161,7 +161,8 @@ with tempfile.TemporaryDirectory() as root:
         else:
             check("--quiet on a terminal: no progress", rc == 0 and not draws and "\x1b[K" not in shown, repr(shown))
     # A tar.gz is unpacked whole before its copies: that phase has a progress line of its own,
-    # which the copies' line then replaces.
+    # which the copies' line then replaces. Its first state is always drawn; how many more are
+    # depends on how fast the machine unpacks.
     packed = os.path.join(root, "big.tar.gz")
     subprocess.run(["tar", "czf", packed, "-C", os.path.dirname(big), os.path.basename(big)], check=True)
     target = os.path.join(root, "game-unpacking")
@@ -170,7 +171,7 @@ with tempfile.TemporaryDirectory() as root:
     unpacking = re.findall(r"\r\x1b\[Kunpacking the archive: ([\d.]+) of ([\d.]+) MB", shown)
     copies = shown.find("files, ")
     check("progress while a tar.gz is unpacked, in MB of the archive, before the copies' progress",
-          rc == 0 and len(unpacking) >= 2 and float(unpacking[-1][0]) <= float(unpacking[-1][1]) and
+          rc == 0 and len(unpacking) >= 1 and float(unpacking[-1][0]) <= float(unpacking[-1][1]) and
           unpacking[-1][1] == f"{os.path.getsize(packed) / 1048576:.1f}" and
           0 <= shown.rfind("unpacking the archive") < copies and shown.endswith("\r\x1b[K"),
           f"exit {rc}: {shown[:300]!r} ... {shown[-200:]!r}")
