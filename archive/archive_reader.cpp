@@ -124,6 +124,23 @@ ArchiveEntry plainEntry(const Header& header, ArchiveKind kind, std::size_t posi
     return entry;
 }
 
+// True for a 7z whose start header places its index beyond the file's end: a download cut short,
+// for which libarchive gives no reason.
+bool sevenZipCutShort(ByteInput& input) {
+    std::string head;
+    if (!readExactly(input, 0, head, 32) || head.compare(0, 6, "7z\xBC\xAF\x27\x1C") != 0) {
+        return false;
+    }
+    // The start header's own CRC tells a cut file from a damaged header.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(head.data());
+    if (crc32(0, bytes + 12, 20) != littleEndian(bytes + 8, 4)) {
+        return false;
+    }
+    const std::uint64_t offset = littleEndian(bytes + 12, 8), size = littleEndian(bytes + 20, 8);
+    const std::uint64_t room = input.size() - 32;
+    return offset > room || size > room - offset;
+}
+
 } // namespace
 
 struct ReaderCallbacks {
@@ -317,6 +334,9 @@ ArchiveReader::Opened ArchiveReader::open(std::unique_ptr<ByteInput> input, unsi
 std::string ArchiveReader::readIndex(std::optional<ArchiveKind>& kind) {
     // Why the archive cannot be read, with its kind where that is known all the same.
     const auto unreadable = [&](std::string message) {
+        if (kind == ArchiveKind::SevenZip && compression_ == Compression::None && sevenZipCutShort(*input_)) {
+            return std::string("it is cut short");
+        }
         if (kind) {
             return message;
         }

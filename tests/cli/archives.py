@@ -278,6 +278,10 @@ with tempfile.TemporaryDirectory() as root:
         rc, report, err = obrinex("inspect", path, "--json")
         check(f"{name}: inspect names it damaged", rc == 1 and report and "is damaged" in report["problems"][0],
               f"exit {rc}: {report} {err}")
+        if name == "a truncated 7z":
+            # Its index is at its end: libarchive gives no reason, the program tells a cut download.
+            check(f"{name}: said to be cut short", report and report["problems"][0].endswith("is damaged: it is cut short."),
+                  f"{report}")
 
     # Names beyond ASCII. The descriptor names its files in Windows-1252, as the format is; the
     # archives spell the same names in every way archivers do.
